@@ -1,0 +1,15 @@
+# 32-bit Windows, the module's specified target.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(QMV_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${QMV_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QMV_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${QMV_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${QMV_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# True double arithmetic whatever the host's x87 precision.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(QMV_WIDL_TARGET --win32)

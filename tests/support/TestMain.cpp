@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+// Every test program runs with COM initialised on its main thread.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return 2;
+    }
+    const int result = RUN_ALL_TESTS();
+    CoUninitialize();
+    return result;
+}
