@@ -3,10 +3,9 @@
 // registrations, stored graphs and scripts depend on them.
 #include <guiddef.h>
 
-// {BABB8B41-67C1-4AB3-BB04-B6E3E171DC28} Filter class; also the class QMVDynRateCtrl of the type
-// library.
-DEFINE_GUID(CLSID_DynRateCtrl, 0xbabb8b41, 0x67c1, 0x4ab3, 0xbb, 0x04, 0xb6, 0xe3, 0xe1, 0x71, 0xdc,
-            0x28);
+// The filter class (CLSID_QMVDynRateCtrl), the type library and the automation
+// interfaces carry their ids in the IDL, the one place they are written.
+#include "QMVDynRateCtrl_h.h"
 
 // {D9CC450B-6228-4FA1-9265-7F197042CCB3} Rate-control property page.
 DEFINE_GUID(CLSID_DynRateCtrlPropertyPage, 0xd9cc450b, 0x6228, 0x4fa1, 0x92, 0x65, 0x7f, 0x19, 0x70,
@@ -15,26 +14,6 @@ DEFINE_GUID(CLSID_DynRateCtrlPropertyPage, 0xd9cc450b, 0x6228, 0x4fa1, 0x92, 0x6
 // {D2F2D7FE-7773-43EF-A641-1A99716E9B1D} About page.
 DEFINE_GUID(CLSID_DynRateAboutPage, 0xd2f2d7fe, 0x7773, 0x43ef, 0xa6, 0x41, 0x1a, 0x99, 0x71, 0x6e,
             0x9b, 0x1d);
-
-// {FEB2BFFF-694B-452D-B430-DB9C9547B0F8} Rate-control automation interface (dual).
-DEFINE_GUID(IID_IQMVDynRateCtrl, 0xfeb2bfff, 0x694b, 0x452d, 0xb4, 0x30, 0xdb, 0x9c, 0x95, 0x47,
-            0xb0, 0xf8);
-
-// {0247BFEB-E4F9-4AC7-B1B7-2C58E72BEC91} Filter name interface.
-DEFINE_GUID(IID_IQMAVBase, 0x0247bfeb, 0xe4f9, 0x4ac7, 0xb1, 0xb7, 0x2c, 0x58, 0xe7, 0x2b, 0xec,
-            0x91);
-
-// {B9226162-5789-4BDB-AB5E-D5D1DA678D1C} Common automation interface.
-DEFINE_GUID(IID_IQMMCommon, 0xb9226162, 0x5789, 0x4bdb, 0xab, 0x5e, 0xd5, 0xd1, 0xda, 0x67, 0x8d,
-            0x1c);
-
-// {86F165DF-EDBF-4E1E-A8C3-08AFECAF3AF2} Common automation interface, second level.
-DEFINE_GUID(IID_IQMMCommon1, 0x86f165df, 0xedbf, 0x4e1e, 0xa8, 0xc3, 0x08, 0xaf, 0xec, 0xaf, 0x3a,
-            0xf2);
-
-// {E605CFD4-9598-43BC-AB5D-C4917C857C18} Type library QMVDynRateCtrlLib 1.0.
-DEFINE_GUID(LIBID_QMVDynRateCtrlLib, 0xe605cfd4, 0x9598, 0x43bc, 0xab, 0x5d, 0xc4, 0x91, 0x7c, 0x85,
-            0x7c, 0x18);
 
 // {965503AE-98DB-4607-B817-F9A5476CAD5D} Filter category "DERA Video Processors".
 DEFINE_GUID(CLSID_VideoProcessorCategory, 0x965503ae, 0x98db, 0x4607, 0xb8, 0x17, 0xf9, 0xa5, 0x47,
