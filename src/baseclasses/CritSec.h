@@ -11,6 +11,8 @@ public:
 
     void Lock() { EnterCriticalSection(&m_section); }
     void Unlock() { LeaveCriticalSection(&m_section); }
+    // Takes the lock only when it is free now.
+    bool TryLock() { return TryEnterCriticalSection(&m_section) != FALSE; }
 
 private:
     CRITICAL_SECTION m_section;
