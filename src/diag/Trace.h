@@ -18,8 +18,13 @@ inline bool IsTraceEnabled() {
     return (TraceFlags & TRACE_ENABLED) != 0;
 }
 
-// printf-style trace line; returns at once while tracing is off.
+// printf-style trace line; returns at once while tracing is off. A line that starts with a
+// line feed gets the prefix the flags ask for (time stamp, handle count, thread id).
 void TracePrint(const char* format, ...);
 
-// Milliseconds as trace text ("12ms", "1.234s"); "" while tracing is off.
+// Emits an already formatted line to the debugger and/or the trace file.
+void TraceOutput(const char* text);
+
+// Milliseconds as trace text ("12ms", "1.234s"); "" while tracing is off. The text lives in
+// one of 16 rotating slots.
 const char* FormatTraceMilliseconds(LONGLONG milliseconds);

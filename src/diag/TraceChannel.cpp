@@ -1,0 +1,153 @@
+#include "diag/TraceChannel.h"
+
+#include <cstring>
+
+#include "diag/TraceWriter.h"
+#include "persist/BaseBuffer.h"
+
+namespace {
+
+constexpr DWORD kSpinPollMs = 10;
+constexpr DWORD kCloseSpinWaitMs = 1000;
+
+TraceChannel g_moduleChannel;
+
+bool TryTakeSpin(TraceWriterBlock* block) {
+    if (InterlockedIncrement(&block->spin) == 1) {
+        return true;
+    }
+    InterlockedDecrement(&block->spin);
+    return false;
+}
+
+void TakeSpin(TraceWriterBlock* block) {
+    while (!TryTakeSpin(block)) {
+        Sleep(kSpinPollMs);
+    }
+}
+
+bool TakeSpinWithin(TraceWriterBlock* block, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!TryTakeSpin(block)) {
+        if (GetTickCount() - start >= timeoutMs) {
+            return false;
+        }
+        Sleep(kSpinPollMs);
+    }
+    return true;
+}
+
+void ReleaseSpin(TraceWriterBlock* block) {
+    InterlockedDecrement(&block->spin);
+}
+
+TraceWriterBlock* MapBlock(HANDLE mapping) {
+    return static_cast<TraceWriterBlock*>(
+        MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TraceWriterBlock)));
+}
+
+} // namespace
+
+bool FormatTraceBlockName(const WCHAR* path, int number, char* out, size_t outSize) {
+    char narrowPath[MAX_PATH * 2];
+    if (WideCharToMultiByte(CP_ACP, 0, path, -1, narrowPath, sizeof(narrowPath), nullptr,
+                            nullptr) == 0) {
+        return false;
+    }
+    CBuffer name;
+    if (FAILED(name.Format("%08X.%d.%s", static_cast<unsigned>(GetCurrentProcessId()), number,
+                           narrowPath)) ||
+        static_cast<size_t>(name.GetLength()) > outSize) {
+        return false;
+    }
+    memcpy(out, name.GetData(), static_cast<size_t>(name.GetLength()));
+    for (char* c = out; *c != '\0'; ++c) {
+        if (*c == '\\') {
+            *c = '/';
+        }
+    }
+    return true;
+}
+
+TraceWriter* AcquireTraceWriter(TraceChannel& channel, const WCHAR* path, int number) {
+    if (TraceWriter* writer = channel.writer) {
+        return writer;
+    }
+    if (channel.closed) {
+        return nullptr;
+    }
+    CAutoLock lock(&channel.lock);
+    if (channel.writer != nullptr || channel.closed) {
+        return channel.writer;
+    }
+    char name[MAX_PATH * 2 + 32];
+    if (!FormatTraceBlockName(path, number, name, sizeof(name))) {
+        return nullptr;
+    }
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(TraceWriterBlock), name);
+    if (mapping == nullptr) {
+        return nullptr;
+    }
+    TraceWriterBlock* block = MapBlock(mapping);
+    if (block == nullptr) {
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    TakeSpin(block);
+    if (block->writer == nullptr) {
+        block->writer = CreateTraceWriter(path);
+    }
+    TraceWriter* writer = block->writer;
+    if (writer != nullptr) {
+        InterlockedIncrement(&writer->references);
+    }
+    ReleaseSpin(block);
+    UnmapViewOfFile(block);
+    if (writer == nullptr) {
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    // The mapping stays open while the module holds the writer, so the block lives on.
+    channel.mapping = mapping;
+    channel.writer = writer;
+    return writer;
+}
+
+void CloseTraceChannel(TraceChannel& channel) {
+    CAutoLock lock(&channel.lock);
+    if (channel.mapping == nullptr) {
+        return;
+    }
+    if (TraceWriter* writer = channel.writer) {
+        // Cleared first: a trace call from now on waits for the lock and acquires afresh.
+        channel.writer = nullptr;
+        if (TraceWriterBlock* block = MapBlock(channel.mapping)) {
+            const bool spinTaken = TakeSpinWithin(block, kCloseSpinWaitMs);
+            if (ReleaseTraceWriter(writer) == 0 && block->writer == writer) {
+                block->writer = nullptr;
+            }
+            if (spinTaken) {
+                ReleaseSpin(block);
+            }
+            UnmapViewOfFile(block);
+        } else {
+            ReleaseTraceWriter(writer);
+        }
+    }
+    CloseHandle(channel.mapping);
+    channel.mapping = nullptr;
+}
+
+TraceChannel& GetModuleTraceChannel() {
+    return g_moduleChannel;
+}
+
+void CloseModuleTraceChannel() {
+    CloseTraceChannel(g_moduleChannel);
+}
+
+void ShutdownModuleTrace() {
+    InterlockedExchange(&g_moduleChannel.closed, 1);
+    CloseTraceChannel(g_moduleChannel);
+}

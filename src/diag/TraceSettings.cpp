@@ -1,0 +1,30 @@
+#include "diag/TraceSettings.h"
+
+#include <windows.h>
+
+#include "diag/Trace.h"
+
+namespace {
+
+constexpr char kTraceSettingsKey[] =
+    "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Filters\\DynRateCtrl";
+constexpr char kTraceFlagsValue[] = "TraceFlags";
+
+} // namespace
+
+void LoadTraceSettings() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTraceSettingsKey, 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS) {
+        return;
+    }
+    DWORD type = 0;
+    DWORD flags = 0;
+    DWORD size = sizeof(flags);
+    const LONG status = RegQueryValueExA(key, kTraceFlagsValue, nullptr, &type,
+                                         reinterpret_cast<BYTE*>(&flags), &size);
+    RegCloseKey(key);
+    if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(flags)) {
+        TraceFlags = flags;
+    }
+}
