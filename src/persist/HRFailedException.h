@@ -1,0 +1,33 @@
+#pragma once
+#include <windows.h>
+#include <new>
+
+// Carries a failed HRESULT out of a step of the persistence framework. It never leaves the
+// framework: every public operation catches it through GuardedCall.
+class CQKHRFailedException {
+public:
+    explicit CQKHRFailedException(HRESULT result) : m_result(result) {}
+    virtual ~CQKHRFailedException() = default;
+
+    HRESULT GetResult() const { return m_result; }
+
+private:
+    HRESULT m_result;
+};
+
+inline void ThrowIfFailed(HRESULT hr) {
+    if (FAILED(hr)) {
+        throw CQKHRFailedException(hr);
+    }
+}
+
+// Runs body and turns the framework's failures into the HRESULT it returns.
+template <class TBody> HRESULT GuardedCall(TBody&& body) noexcept {
+    try {
+        return body();
+    } catch (const CQKHRFailedException& failure) {
+        return failure.GetResult();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
