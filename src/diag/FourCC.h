@@ -10,9 +10,6 @@ constexpr DWORD MakeFourCC(char a, char b, char c, char d) {
            (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
 }
 
-// The module's own grey-scale pixel format.
-constexpr DWORD FOURCC_QGRY = MakeFourCC('Q', 'G', 'R', 'Y');
-
 inline GUID FourCCSubtype(DWORD fourcc) {
     return GUID{fourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }

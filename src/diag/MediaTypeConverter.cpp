@@ -10,17 +10,19 @@
 #include "diag/FormatBlock.h"
 #include "diag/FourCC.h"
 #include "diag/MediaTypeDescription.h"
+#include "diag/QgryFormat.h"
 #include "diag/Trace.h"
 
 namespace {
 
 constexpr ULONG kVideoInfoHeaderOffset = offsetof(VIDEOINFOHEADER, bmiHeader);
 constexpr ULONG kVideoInfo2HeaderOffset = offsetof(VIDEOINFOHEADER2, bmiHeader);
-constexpr ULONG kQgryVideoInfoMinimumSize = 144;
-constexpr ULONG kMpeg2HeaderMinimumSize = kVideoInfo2HeaderOffset + sizeof(BITMAPINFOHEADER) + 20;
-constexpr ULONG kMpeg1HeaderMinimumSize = 96;
+// MPEG blocks count from the end of their fixed part, without the sequence header.
+constexpr ULONG kMpeg2HeaderMinimumSize = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
+constexpr ULONG kMpeg1HeaderMinimumSize = offsetof(MPEG1VIDEOINFO, bSequenceHeader);
 static_assert(kVideoInfoHeaderOffset == 48 && kVideoInfo2HeaderOffset == 72 &&
-                  offsetof(MPEG2VIDEOINFO, hdr.bmiHeader) == 72 && kMpeg2HeaderMinimumSize == 132,
+                  offsetof(MPEG2VIDEOINFO, hdr.bmiHeader) == 72 && kMpeg2HeaderMinimumSize == 132 &&
+                  kMpeg1HeaderMinimumSize == 96,
               "format block layouts");
 
 struct FormatRow {

@@ -14,6 +14,7 @@
 #include "common/Guids.h"
 #include "diag/FormatBlock.h"
 #include "diag/FourCC.h"
+#include "diag/QgryFormat.h"
 #include "diag/Trace.h"
 
 namespace {
@@ -37,11 +38,6 @@ RotatingSlots<4, 30> g_subtypeSlots;
 RotatingSlots<4, 39> g_guidSlots;
 
 constexpr int kDescriptionSize = decltype(g_descriptionSlots)::kSize;
-
-// Extra fields of the grey-scale format after the VIDEOINFOHEADER of a FORMAT_VideoInfo block.
-constexpr ULONG kQgryLowBitOffset = sizeof(VIDEOINFOHEADER);
-constexpr ULONG kQgryHighBitOffset = kQgryLowBitOffset + sizeof(LONG);
-constexpr ULONG kQgryVideoInfoSize = kQgryHighBitOffset + sizeof(LONG);
 
 struct NamedGuid {
     const GUID* guid;
@@ -172,8 +168,8 @@ void DescribeVideoInfo(char* text, const AM_MEDIA_TYPE& mt) {
     }
     LONG lowBit = 0;
     LONG highBit = 0;
-    if (bmi.biCompression == FOURCC_QGRY && block.Size() >= kQgryVideoInfoSize &&
-        block.Read(kQgryLowBitOffset, &lowBit) && block.Read(kQgryHighBitOffset, &highBit)) {
+    if (bmi.biCompression == FOURCC_QGRY && block.Read(kQgryLowBitOffset, &lowBit) &&
+        block.Read(kQgryHighBitOffset, &highBit)) {
         Append(text, " lowBit=%d, highBit=%d", static_cast<int>(lowBit), static_cast<int>(highBit));
     }
 }

@@ -9,6 +9,7 @@
 #include "common/Guids.h"
 #include "diag/FormatBlock.h"
 #include "diag/FourCC.h"
+#include "diag/QgryFormat.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ struct VideoInfoKind {
 
 const VideoInfoKind kVideoInfoKinds[] = {
     {&FORMAT_VideoInfo, sizeof(VIDEOINFOHEADER), offsetof(VIDEOINFOHEADER, bmiHeader), false},
-    {&FORMAT_MPEGVideo, 104, offsetof(MPEG1VIDEOINFO, hdr.bmiHeader), false},
-    {&FORMAT_QGRYVideoInfo, 144, offsetof(VIDEOINFOHEADER, bmiHeader), false},
+    {&FORMAT_MPEGVideo, sizeof(MPEG1VIDEOINFO), offsetof(MPEG1VIDEOINFO, hdr.bmiHeader), false},
+    {&FORMAT_QGRYVideoInfo, kQgryVideoInfoMinimumSize, offsetof(VIDEOINFOHEADER, bmiHeader), false},
     {&FORMAT_VideoInfo2, sizeof(VIDEOINFOHEADER2), offsetof(VIDEOINFOHEADER2, bmiHeader), true},
     {&FORMAT_MPEG2Video, sizeof(MPEG2VIDEOINFO), offsetof(MPEG2VIDEOINFO, hdr.bmiHeader), true},
 };
 static_assert(sizeof(VIDEOINFOHEADER) == 88 && sizeof(VIDEOINFOHEADER2) == 112 &&
-                  sizeof(MPEG2VIDEOINFO) == 136,
+                  sizeof(MPEG2VIDEOINFO) == 136 && sizeof(MPEG1VIDEOINFO) == 104,
               "format block sizes");
 
 const VideoInfoKind* FindVideoInfoKind(const GUID& formatType) {
@@ -112,7 +113,7 @@ ULONG MinimumSizeForComparison(const AM_MEDIA_TYPE& a) {
         return sizeof(VIDEOINFOHEADER2);
     }
     if (IsEqualGUID(a.formattype, FORMAT_QGRYVideoInfo)) {
-        return 144;
+        return kQgryVideoInfoMinimumSize;
     }
     return 0;
 }

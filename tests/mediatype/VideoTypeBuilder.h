@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diag/FourCC.h"
+#include "diag/QgryFormat.h"
 #include "mediatype/GuardedMediaType.h"
 
 // A video media type as the tests describe it; defaults to YUY2 720 x 480 in FORMAT_VideoInfo.
