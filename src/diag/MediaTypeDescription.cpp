@@ -2,8 +2,6 @@
 
 #include <dshow.h>
 #include <dvdmedia.h>
-#include <ks.h>
-#include <ksmedia.h>
 #include <objbase.h>
 
 #include <cctype>
