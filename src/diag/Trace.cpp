@@ -16,21 +16,24 @@ constexpr int kMillisecondSlots = 16;
 constexpr size_t kMillisecondSlotSize = 50;
 constexpr size_t kMillisecondTextLimit = 30;
 
+// Kept out of TracePrint so that a disabled call does not set up the line buffers.
+__attribute__((noinline)) void TraceFormatted(const char* format, va_list args) {
+    char text[kTraceLineSize];
+    if (vsnprintf(text, sizeof(text), format, args) >= 0) {
+        TraceOutput(text);
+    }
+}
+
 } // namespace
 
 void TracePrint(const char* format, ...) {
     if (!IsTraceEnabled() || format == nullptr) {
         return;
     }
-    char text[kTraceLineSize];
     va_list args;
     va_start(args, format);
-    const int written = vsnprintf(text, sizeof(text), format, args);
+    TraceFormatted(format, args);
     va_end(args);
-    if (written < 0) {
-        return;
-    }
-    TraceOutput(text);
 }
 
 void TraceOutput(const char* text) {
