@@ -6,8 +6,11 @@
 
 #include "persist/AnsiText.h"
 #include "persist/HRFailedException.h"
+#include "persist/IniFilePersistence.h"
+#include "persist/RegReadablePersistence.h"
 #include "persist/RegistryRoutines.h"
 #include "persist/StreamPersistence.h"
+#include "persist/XmlFilePersistence.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -257,26 +260,56 @@ HRESULT CQKPersistenceImpl::LoadFile(const wchar_t* path, IQKSerializable* owner
     });
 }
 
-HRESULT CQKPersistenceImpl::SaveIni(const char*, const char*, IQKSerializable*) {
-    return E_NOTIMPL;
+HRESULT CQKPersistenceImpl::SaveIni(const char* fileName, const char* sectionName,
+                                    IQKSerializable* owner) {
+    if (fileName == nullptr || sectionName == nullptr || owner == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall([&] {
+        return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_SAVE, owner);
+    });
 }
 
-HRESULT CQKPersistenceImpl::LoadIni(const char*, const char*, IQKSerializable*) {
-    return E_NOTIMPL;
+HRESULT CQKPersistenceImpl::LoadIni(const char* fileName, const char* sectionName,
+                                    IQKSerializable* owner) {
+    if (fileName == nullptr || sectionName == nullptr || owner == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall([&] {
+        return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_LOAD, owner);
+    });
 }
 
-HRESULT CQKPersistenceImpl::SaveXml(const char*, const char*, IQKSerializable*) {
-    return E_NOTIMPL;
+HRESULT CQKPersistenceImpl::SaveXml(const char* fileName, const char* title,
+                                    IQKSerializable* owner) {
+    if (fileName == nullptr || title == nullptr || owner == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall(
+        [&] { return RunOwner(new CQKXMLFilePersistence(fileName, title), ARCHIVE_SAVE, owner); });
 }
 
-HRESULT CQKPersistenceImpl::LoadXml(const char*, const char*, IQKSerializable*) {
-    return E_NOTIMPL;
+HRESULT CQKPersistenceImpl::LoadXml(const char* fileName, const char* title,
+                                    IQKSerializable* owner) {
+    if (fileName == nullptr || title == nullptr || owner == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall(
+        [&] { return RunOwner(new CQKXMLFilePersistence(fileName, title), ARCHIVE_LOAD, owner); });
 }
 
-HRESULT CQKPersistenceImpl::SaveRegReadable(HKEY, const char*, IQKSerializable*) {
-    return E_NOTIMPL;
+HRESULT CQKPersistenceImpl::SaveRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
+    if (subkey == nullptr || owner == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall(
+        [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_SAVE, owner); });
 }
 
-HRESULT CQKPersistenceImpl::LoadRegReadable(HKEY, const char*, IQKSerializable*) {
-    return E_NOTIMPL;
+HRESULT CQKPersistenceImpl::LoadRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
+    if (subkey == nullptr || owner == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall(
+        [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_LOAD, owner); });
 }

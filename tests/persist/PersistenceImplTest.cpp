@@ -189,8 +189,11 @@ TEST(PersistenceImpl, RegistryBlobOfAnotherShapeIsRefused) {
 // An owner that answers S_FALSE makes every operation answer S_OK.
 TEST(PersistenceImpl, PositiveSuccessCodesBecomeSOk) {
     CTempFile file("sfalse.bin");
+    CTempFile ini("sfalse.ini");
+    CTempFile xml("sfalse.xml");
     CTestRegistryKey key("SFalse");
     const std::wstring path = file.WidePath();
+    const char section[] = "Section";
     const struct {
         const char* name;
         std::function<HRESULT(CQKPersistenceImpl&, IQKSerializable*)> run;
@@ -223,6 +226,22 @@ TEST(PersistenceImpl, PositiveSuccessCodesBecomeSOk) {
         {"LoadRegBinary",
          [&](CQKPersistenceImpl& p, IQKSerializable* o) {
              return p.LoadRegBinary(HKEY_CURRENT_USER, key.Subkey(), kBlobValue, o);
+         }},
+        {"SaveIni", [&](CQKPersistenceImpl& p,
+                        IQKSerializable* o) { return p.SaveIni(ini.Path().c_str(), section, o); }},
+        {"LoadIni", [&](CQKPersistenceImpl& p,
+                        IQKSerializable* o) { return p.LoadIni(ini.Path().c_str(), section, o); }},
+        {"SaveXml", [&](CQKPersistenceImpl& p,
+                        IQKSerializable* o) { return p.SaveXml(xml.Path().c_str(), "Title", o); }},
+        {"LoadXml", [&](CQKPersistenceImpl& p,
+                        IQKSerializable* o) { return p.LoadXml(xml.Path().c_str(), "Title", o); }},
+        {"SaveRegReadable",
+         [&](CQKPersistenceImpl& p, IQKSerializable* o) {
+             return p.SaveRegReadable(HKEY_CURRENT_USER, key.Subkey(), o);
+         }},
+        {"LoadRegReadable",
+         [&](CQKPersistenceImpl& p, IQKSerializable* o) {
+             return p.LoadRegReadable(HKEY_CURRENT_USER, key.Subkey(), o);
          }},
     };
     for (const auto& operation : operations) {

@@ -1,0 +1,88 @@
+#include "persist/IniFilePersistence.h"
+
+#include "persist/AnsiText.h"
+#include "persist/HRFailedException.h"
+#include "persist/TextValueCopy.h"
+#include "persist/ValueText.h"
+
+namespace {
+
+// Texts longer than this less one arrive cut.
+const DWORD kIniTextBufferSize = 260;
+
+} // namespace
+
+CQKIniFilePersistence::CQKIniFilePersistence(const char* fileName, const char* sectionName)
+    : m_fileName(fileName), m_sectionName(sectionName) {}
+
+HRESULT CQKIniFilePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
+                                    DWORD vt) {
+    if (name == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
+}
+
+HRESULT CQKIniFilePersistence::Write(const void* data, LONG size, const char* name,
+                                     PersistKind kind, DWORD vt) {
+    if (name == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
+}
+
+HRESULT CQKIniFilePersistence::ReadValue(void* data, LONG size, const char* name, PersistKind kind,
+                                         DWORD vt) {
+    char text[kIniTextBufferSize] = {};
+    GetPrivateProfileStringA(m_sectionName.c_str(), name, nullptr, text, kIniTextBufferSize,
+                             m_fileName.c_str());
+    // A missing key and an empty one are alike.
+    if (text[0] == '\0' && kind != PERSIST_STRING) {
+        return E_FAIL;
+    }
+    switch (kind) {
+    case PERSIST_VALUE:
+        return TextToValue(AnsiToWide(text), data, size, vt);
+    case PERSIST_STRING:
+        return CopyTextToBuffer(text, data, size);
+    case PERSIST_BINARY:
+        return E_NOTIMPL;
+    default:
+        return S_OK; // the key is present; nothing to move
+    }
+}
+
+HRESULT CQKIniFilePersistence::WriteValue(const void* data, LONG size, const char* name,
+                                          PersistKind kind, DWORD vt) {
+    if (m_firstWritePending) {
+        m_firstWritePending = false;
+        if (!WritePrivateProfileStringA(m_sectionName.c_str(), nullptr, nullptr,
+                                        m_fileName.c_str())) {
+            return E_FAIL;
+        }
+    }
+    std::wstring text;
+    switch (kind) {
+    case PERSIST_VALUE: {
+        const HRESULT hr = ValueToText(data, size, vt, &text);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        break;
+    }
+    case PERSIST_STRING:
+        text = AnsiToWide(static_cast<const char*>(data));
+        break;
+    case PERSIST_BINARY:
+        return E_NOTIMPL;
+    default:
+        break; // no text
+    }
+    if (text.empty() && kind != PERSIST_STRING) {
+        return E_FAIL;
+    }
+    return WritePrivateProfileStringA(m_sectionName.c_str(), name, WideToAnsi(text).c_str(),
+                                      m_fileName.c_str())
+               ? S_OK
+               : E_FAIL;
+}

@@ -1,0 +1,74 @@
+#include "persist/RegReadablePersistence.h"
+
+#include "persist/AnsiText.h"
+#include "persist/HRFailedException.h"
+#include "persist/RegistryRoutines.h"
+#include "persist/TextValueCopy.h"
+#include "persist/ValueText.h"
+
+HRESULT CQKRegReadablePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
+                                        DWORD vt) {
+    return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
+}
+
+HRESULT CQKRegReadablePersistence::Write(const void* data, LONG size, const char* name,
+                                         PersistKind kind, DWORD vt) {
+    return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
+}
+
+HRESULT CQKRegReadablePersistence::ReadValue(void* data, LONG size, const char* name,
+                                             PersistKind kind, DWORD vt) {
+    if (kind == PERSIST_BINARY) {
+        if (size < 0 || (size > 0 && data == nullptr)) {
+            return E_INVALIDARG;
+        }
+        return ReadRegistryBlock(m_root, m_subkey.c_str(), name, data, static_cast<DWORD>(size))
+                   ? S_OK
+                   : E_FAIL;
+    }
+    std::wstring text;
+    if (!ReadRegistryText(m_root, m_subkey.c_str(), name, &text)) {
+        return E_FAIL;
+    }
+    if (text.empty() && kind != PERSIST_STRING) {
+        return E_FAIL;
+    }
+    switch (kind) {
+    case PERSIST_VALUE:
+        return TextToValue(text, data, size, vt);
+    case PERSIST_STRING:
+        return CopyTextToBuffer(WideToAnsi(text), data, size);
+    default:
+        return S_OK; // present as a non-empty REG_SZ; nothing to move
+    }
+}
+
+HRESULT CQKRegReadablePersistence::WriteValue(const void* data, LONG size, const char* name,
+                                              PersistKind kind, DWORD vt) {
+    std::wstring text;
+    switch (kind) {
+    case PERSIST_VALUE: {
+        const HRESULT hr = ValueToText(data, size, vt, &text);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        break;
+    }
+    case PERSIST_STRING:
+        text = AnsiToWide(static_cast<const char*>(data));
+        break;
+    case PERSIST_BINARY:
+        if (size < 0 || (size > 0 && data == nullptr)) {
+            return E_INVALIDARG;
+        }
+        return WriteRegistryBlock(m_root, m_subkey.c_str(), name, data, static_cast<DWORD>(size))
+                   ? S_OK
+                   : E_FAIL;
+    default:
+        break; // no text
+    }
+    if (text.empty() && kind != PERSIST_STRING) {
+        return E_FAIL;
+    }
+    return WriteRegistryText(m_root, m_subkey.c_str(), name, text) ? S_OK : E_FAIL;
+}

@@ -1,0 +1,107 @@
+#include "persist/ValueText.h"
+
+#include <oleauto.h>
+
+#include <cstring>
+
+namespace {
+
+// Bytes of a VARIANT's value area that a scalar may use.
+const LONG kValueAreaSize = 8;
+
+// Types whose whole value lies in the value area; pointer types never travel as values.
+bool IsScalarType(DWORD vt) {
+    switch (vt) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A VARIANT cleared when the object goes.
+class CVariant {
+public:
+    CVariant() { VariantInit(&m_value); }
+    ~CVariant() { VariantClear(&m_value); }
+    CVariant(const CVariant&) = delete;
+    CVariant& operator=(const CVariant&) = delete;
+
+    VARIANT* Get() { return &m_value; }
+    void* ValueArea() { return &m_value.bVal; }
+
+private:
+    VARIANT m_value;
+};
+
+} // namespace
+
+HRESULT ValueToText(const void* data, LONG size, DWORD vt, std::wstring* text) {
+    text->clear();
+    if (size < 0 || size > kValueAreaSize || (size > 0 && data == nullptr)) {
+        return E_INVALIDARG;
+    }
+    if (vt == VT_BSTR) {
+        // The value is a BSTR owned by the caller: take its text, leave it alone.
+        BSTR string = nullptr;
+        if (size == sizeof(string)) {
+            memcpy(&string, data, sizeof(string));
+        }
+        if (string != nullptr) {
+            text->assign(string, SysStringLen(string));
+        }
+        return S_OK;
+    }
+    if (!IsScalarType(vt)) {
+        return S_OK;
+    }
+    CVariant value;
+    V_VT(value.Get()) = static_cast<VARTYPE>(vt);
+    if (size > 0) {
+        memcpy(value.ValueArea(), data, static_cast<size_t>(size));
+    }
+    if (FAILED(VariantChangeType(value.Get(), value.Get(), 0, VT_BSTR))) {
+        return S_OK;
+    }
+    BSTR string = V_BSTR(value.Get());
+    if (string != nullptr) {
+        text->assign(string, SysStringLen(string));
+    }
+    return S_OK;
+}
+
+HRESULT TextToValue(const std::wstring& text, void* data, LONG size, DWORD vt) {
+    if (size < 0 || size > kValueAreaSize || (size > 0 && data == nullptr)) {
+        return E_INVALIDARG;
+    }
+    if (!IsScalarType(vt)) {
+        return E_FAIL;
+    }
+    CVariant value;
+    V_VT(value.Get()) = VT_BSTR;
+    V_BSTR(value.Get()) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (V_BSTR(value.Get()) == nullptr) {
+        V_VT(value.Get()) = VT_EMPTY;
+        return E_OUTOFMEMORY;
+    }
+    if (SUCCEEDED(VariantChangeType(value.Get(), value.Get(), 0, static_cast<VARTYPE>(vt))) &&
+        size > 0) {
+        memcpy(data, value.ValueArea(), static_cast<size_t>(size));
+    }
+    return S_OK;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <windows.h>
+#include <string>
+
+// The text of a PERSIST_VALUE on the text media: OLE Automation's own conversion
+// (VariantChangeType, flags 0, so the user's locale decides digits and separator).
+
+// The value's text; empty when vt is not a scalar type or does not convert. E_INVALIDARG
+// when size does not fit the value area of a VARIANT.
+HRESULT ValueToText(const void* data, LONG size, DWORD vt, std::wstring* text);
+
+// Converts text to vt and copies size bytes of the value into data. A text that does not
+// convert leaves data untouched and is not reported. E_INVALIDARG for a size beyond the
+// value area; E_FAIL for a type that is not a scalar.
+HRESULT TextToValue(const std::wstring& text, void* data, LONG size, DWORD vt);

@@ -1,0 +1,380 @@
+#include "persist/XmlFilePersistence.h"
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "persist/AnsiText.h"
+#include "persist/Base64Encoder.h"
+#include "persist/Bstr.h"
+#include "persist/FolderCreation.h"
+#include "persist/HRFailedException.h"
+#include "persist/TextValueCopy.h"
+#include "persist/ValueText.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+const wchar_t kParametersElement[] = L"PARAMETERS";
+
+// The title goes into a single-quoted attribute, so it is escaped for one.
+std::wstring EscapeForAttribute(const std::wstring& text) {
+    std::wstring escaped;
+    for (const wchar_t c : text) {
+        switch (c) {
+        case L'&':
+            escaped += L"&amp;";
+            break;
+        case L'<':
+            escaped += L"&lt;";
+            break;
+        case L'>':
+            escaped += L"&gt;";
+            break;
+        case L'\'':
+            escaped += L"&apos;";
+            break;
+        case L'"':
+            escaped += L"&quot;";
+            break;
+        default:
+            escaped += c;
+            break;
+        }
+    }
+    return escaped;
+}
+
+std::wstring NewDocumentText(const std::string& title) {
+    return L"<?xml version='1.0'?>\n<doc title='" + EscapeForAttribute(AnsiToWide(title.c_str())) +
+           L"'>\n</doc>\n";
+}
+
+// A VARIANT that borrows a BSTR for one call.
+VARIANT BorrowedStringVariant(const CBstr& text) {
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = text.Get();
+    return value;
+}
+
+HRESULT CreateDocument(ComPtr<IXMLDOMDocument>* document) {
+    ComPtr<IXMLDOMDocument> created;
+    HRESULT hr =
+        CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                         reinterpret_cast<void**>(created.GetAddressOf()));
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (FAILED(hr = created->put_validateOnParse(VARIANT_FALSE)) ||
+        FAILED(hr = created->put_resolveExternals(VARIANT_FALSE)) ||
+        FAILED(hr = created->put_preserveWhiteSpace(VARIANT_FALSE))) {
+        return hr;
+    }
+    *document = created;
+    return S_OK;
+}
+
+// The open procedure: E_FAIL unless the file loads as a document.
+HRESULT LoadDocument(const std::string& fileName, ComPtr<IXMLDOMDocument>* document) {
+    ComPtr<IXMLDOMDocument> loaded;
+    if (FAILED(CreateDocument(&loaded))) {
+        return E_FAIL;
+    }
+    const CBstr path(AnsiToWide(fileName.c_str()));
+    VARIANT_BOOL success = VARIANT_FALSE;
+    if (FAILED(loaded->load(BorrowedStringVariant(path), &success)) || success != VARIANT_TRUE) {
+        return E_FAIL;
+    }
+    *document = loaded;
+    return S_OK;
+}
+
+// The first element named "PARAMETERS" anywhere in the document; S_FALSE when there is none.
+HRESULT FindParameters(IXMLDOMDocument* document, ComPtr<IXMLDOMNode>* parameters) {
+    ComPtr<IXMLDOMNodeList> list;
+    const CBstr tagName(kParametersElement);
+    HRESULT hr = document->getElementsByTagName(tagName.Get(), &list);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    LONG length = 0;
+    if (list == nullptr || FAILED(hr = list->get_length(&length))) {
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    if (length == 0) {
+        return S_FALSE;
+    }
+    hr = list->get_item(0, parameters->ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return *parameters == nullptr ? S_FALSE : S_OK;
+}
+
+HRESULT CreateElement(IXMLDOMDocument* document, const std::wstring& name,
+                      ComPtr<IXMLDOMNode>* element) {
+    VARIANT type;
+    VariantInit(&type);
+    V_VT(&type) = VT_I4;
+    V_I4(&type) = NODE_ELEMENT;
+    const CBstr nodeName(name);
+    const CBstr noNamespace(L"");
+    const HRESULT hr =
+        document->createNode(type, nodeName.Get(), noNamespace.Get(), element->GetAddressOf());
+    if (SUCCEEDED(hr) && *element == nullptr) {
+        return E_FAIL;
+    }
+    return hr;
+}
+
+// Lowercase in the ANSI code page, as names are compared.
+std::string LowerAnsi(std::string text) {
+    if (!text.empty()) {
+        CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
+    }
+    return text;
+}
+
+HRESULT EncodeBase64(const void* data, LONG size, std::wstring* text) {
+    if (size < 0 || (size > 0 && data == nullptr)) {
+        return E_INVALIDARG;
+    }
+    // The complete encoding: its characters, a line feed per 54 bytes, and a terminator.
+    const LONGLONG areaSize = CQKBase64Encoder::EncodedLength(size) + size / 54 + 1;
+    if (areaSize > LONG_MAX) {
+        return E_OUTOFMEMORY;
+    }
+    std::vector<BYTE> area(static_cast<size_t>(areaSize));
+    CQKBase64Encoder encoder;
+    const LONG written = encoder.Encode(static_cast<const BYTE*>(data), size, area.data(),
+                                        static_cast<LONG>(areaSize - 1));
+    area[static_cast<size_t>(written)] = 0;
+    *text = AnsiToWide(reinterpret_cast<const char*>(area.data()));
+    return S_OK;
+}
+
+HRESULT DecodeBase64(const std::wstring& text, void* data, LONG size) {
+    const std::string ansi = WideToAnsi(text);
+    if (ansi.size() > LONG_MAX) {
+        return E_OUTOFMEMORY;
+    }
+    const LONG length = static_cast<LONG>(ansi.size());
+    std::vector<BYTE> area(static_cast<size_t>(CQKBase64Encoder::DecodedLength(length)));
+    CQKBase64Encoder decoder;
+    const LONG got = decoder.Decode(reinterpret_cast<const BYTE*>(ansi.data()), length, area.data(),
+                                    static_cast<LONG>(area.size()));
+    if (got > size) {
+        return E_FAIL;
+    }
+    // Only the decoded bytes exist; the rest of data keeps what it held.
+    if (got > 0) {
+        if (data == nullptr) {
+            return E_POINTER;
+        }
+        memcpy(data, area.data(), static_cast<size_t>(got));
+    }
+    return S_OK;
+}
+
+} // namespace
+
+CQKXMLFilePersistence::CQKXMLFilePersistence(const char* fileName, const char* title)
+    : m_fileName(fileName), m_title(title) {}
+
+CQKXMLFilePersistence::~CQKXMLFilePersistence() {
+    if (m_mode == MODE_WRITING && m_document != nullptr) {
+        SaveDocument();
+    }
+}
+
+void CQKXMLFilePersistence::SaveDocument() {
+    // Whether the file could be written is not reported: the save answers the owner's result.
+    GuardedCall([&] {
+        CreateFoldersForPath(m_fileName);
+        const CBstr path(AnsiToWide(m_fileName.c_str()));
+        return m_document->save(BorrowedStringVariant(path));
+    });
+}
+
+bool CQKXMLFilePersistence::IsXmlFile(const char* fileName) {
+    if (fileName == nullptr) {
+        return false;
+    }
+    ComPtr<IXMLDOMDocument> document;
+    return SUCCEEDED(GuardedCall([&] { return LoadDocument(fileName, &document); }));
+}
+
+HRESULT CQKXMLFilePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
+                                    DWORD vt) {
+    if (name == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
+}
+
+HRESULT CQKXMLFilePersistence::Write(const void* data, LONG size, const char* name,
+                                     PersistKind kind, DWORD vt) {
+    if (name == nullptr) {
+        return E_POINTER;
+    }
+    return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
+}
+
+HRESULT CQKXMLFilePersistence::SelectMode(Mode requested) {
+    if (m_mode != MODE_UNUSED) {
+        // A back end never mixes reading and writing; one without a document stays unusable.
+        return m_mode == requested && m_document != nullptr ? S_OK : E_FAIL;
+    }
+    m_mode = requested;
+    if (requested == MODE_READING) {
+        return LoadDocument(m_fileName, &m_document);
+    }
+    ComPtr<IXMLDOMDocument> document;
+    const HRESULT hr = CreateDocument(&document);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const CBstr text(NewDocumentText(m_title));
+    VARIANT_BOOL success = VARIANT_FALSE;
+    if (FAILED(document->loadXML(text.Get(), &success)) || success != VARIANT_TRUE) {
+        return E_FAIL;
+    }
+    m_document = document;
+    return S_OK;
+}
+
+HRESULT CQKXMLFilePersistence::ReadValue(void* data, LONG size, const char* name, PersistKind kind,
+                                         DWORD vt) {
+    HRESULT hr = SelectMode(MODE_READING);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    std::wstring text;
+    hr = FindValueText(name, &text);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (text.empty() && kind != PERSIST_STRING) {
+        return E_FAIL;
+    }
+    switch (kind) {
+    case PERSIST_VALUE:
+        return TextToValue(text, data, size, vt);
+    case PERSIST_STRING:
+        return CopyTextToBuffer(WideToAnsi(text), data, size);
+    case PERSIST_BINARY:
+        return DecodeBase64(text, data, size);
+    default:
+        return S_OK; // the value is present; nothing to move
+    }
+}
+
+HRESULT CQKXMLFilePersistence::WriteValue(const void* data, LONG size, const char* name,
+                                          PersistKind kind, DWORD vt) {
+    HRESULT hr = SelectMode(MODE_WRITING);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    std::wstring text;
+    switch (kind) {
+    case PERSIST_VALUE:
+        hr = ValueToText(data, size, vt, &text);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        break;
+    case PERSIST_STRING:
+        text = AnsiToWide(static_cast<const char*>(data));
+        break;
+    case PERSIST_BINARY:
+        hr = EncodeBase64(data, size, &text);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        // The element is added whatever the encoding's length.
+        return SUCCEEDED(AppendValueElement(name, text)) ? S_OK : E_FAIL;
+    default:
+        break; // no text
+    }
+    if (text.empty() && kind != PERSIST_STRING) {
+        return E_FAIL;
+    }
+    return AppendValueElement(name, text);
+}
+
+HRESULT CQKXMLFilePersistence::FindValueText(const char* name, std::wstring* text) {
+    text->clear();
+    ComPtr<IXMLDOMNode> parameters;
+    HRESULT hr = FindParameters(m_document.Get(), &parameters);
+    if (hr != S_OK) {
+        return FAILED(hr) ? hr : S_OK; // no "PARAMETERS": not found
+    }
+    ComPtr<IXMLDOMNodeList> children;
+    hr = parameters->get_childNodes(&children);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    LONG count = 0;
+    if (children == nullptr || FAILED(hr = children->get_length(&count))) {
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    const std::string wanted = LowerAnsi(name);
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IXMLDOMNode> child;
+        CBstr nodeName;
+        if (FAILED(children->get_item(i, &child)) || child == nullptr ||
+            FAILED(child->get_nodeName(nodeName.Receive()))) {
+            text->clear(); // a failure while going through the children: not found
+            return S_OK;
+        }
+        if (LowerAnsi(WideToAnsi(nodeName.Text())) != wanted) {
+            continue;
+        }
+        CBstr nodeText;
+        if (FAILED(child->get_text(nodeText.Receive()))) {
+            text->clear();
+            return S_OK;
+        }
+        if (!nodeText.Text().empty()) {
+            *text = nodeText.Text();
+            return S_OK;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CQKXMLFilePersistence::AppendValueElement(const char* name, const std::wstring& text) {
+    ComPtr<IXMLDOMNode> parameters;
+    HRESULT hr = FindParameters(m_document.Get(), &parameters);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (hr == S_FALSE) {
+        ComPtr<IXMLDOMNode> created;
+        ComPtr<IXMLDOMElement> root;
+        if (FAILED(CreateElement(m_document.Get(), kParametersElement, &created)) ||
+            m_document->get_documentElement(&root) != S_OK || root == nullptr ||
+            FAILED(root->appendChild(created.Get(), &parameters)) || parameters == nullptr) {
+            return E_FAIL;
+        }
+    }
+    ComPtr<IXMLDOMNode> element;
+    hr = CreateElement(m_document.Get(), AnsiToWide(name), &element);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    ComPtr<IXMLDOMNode> appended;
+    hr = parameters->appendChild(element.Get(), &appended);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (appended == nullptr) {
+        return E_FAIL;
+    }
+    const CBstr value(text);
+    hr = appended->put_text(value.Get());
+    return FAILED(hr) ? hr : S_OK;
+}
