@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TraceTestFiles.h"
 #include "diag/Trace.h"
@@ -73,6 +75,36 @@ TEST(TraceFile, TimerWritesPendingTextWhileTheWriterIsHeld) {
     }
     EXPECT_EQ(ReadFileBytes(kTraceFilePath), expected);
     EXPECT_EQ(GetModuleTraceChannel().writer, writer);
+}
+
+TEST(TraceFile, LinesOfConcurrentThreadsAllArriveWhole) {
+    ScopedTraceState state(kFileTracing | TRACE_THREAD_ID);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) {
+                TracePrint("\nthread %d line %d\n", t, i);
+                if (i % 100 == 0) {
+                    Sleep(60); // lets the timer flush between appends
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    CloseModuleTraceChannel();
+    const std::string text = ReadFileBytes(kTraceFilePath);
+    EXPECT_EQ(CountOccurrences(text, kUtf8Mark), 1u);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kLines; ++i) {
+            const std::string line =
+                ": thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n";
+            ASSERT_EQ(CountOccurrences(text, line), 1u) << line;
+        }
+    }
 }
 
 TEST(TraceFile, CloseReleasesTheWriterAndTheNextLineAcquiresAgain) {

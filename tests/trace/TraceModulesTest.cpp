@@ -53,6 +53,24 @@ TEST_F(TraceModules, TwoModulesOfOneProcessShareOneWriterAndOneFile) {
                         "\r\nafter the first let go\r\n");
 }
 
+TEST_F(TraceModules, TimerOfOneModuleFlushesTextCollectedByAnother) {
+    TraceModuleCopy first(L"qmvtrace_first.dll");
+    TraceModuleCopy second(L"qmvtrace_second.dll");
+    ASSERT_TRUE(first.Loaded());
+    ASSERT_TRUE(second.Loaded());
+    first.SetFlags(kFileTracing);
+    second.SetFlags(kFileTracing);
+    first.Print("a"); // starts the timer
+    second.Print("b");
+    second.Close();    // writes "ab" and drops the pending buffer; the timer stays
+    second.Print("c"); // a pending buffer made by the second module
+    const std::string expected = std::string(kUtf8Mark) + "abc";
+    for (int i = 0; i < 200 && ReadFileBytes(kTraceFilePath) != expected; ++i) {
+        Sleep(50);
+    }
+    EXPECT_EQ(ReadFileBytes(kTraceFilePath), expected);
+}
+
 TEST_F(TraceModules, ModulesKeepWritingToTheRedirectedFile) {
     ASSERT_TRUE(CreateDirectoryW(kTraceFilePath, nullptr));
     TraceModuleCopy first(L"qmvtrace_first.dll");
