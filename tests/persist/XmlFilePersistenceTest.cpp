@@ -142,6 +142,15 @@ TEST(XmlFilePersistence, TitleIsEscapedForTheAttribute) {
     }
 }
 
+// A title that no attribute can hold fails the first value and writes no file.
+TEST(XmlFilePersistence, TitleThatCannotBeWrittenFailsTheFirstValue) {
+    CTempFile file("badtitle.xml");
+    CQKPersistenceImpl persistence;
+    CTestSettingsOwner owner(VARIANT_TRUE, 1.0);
+    EXPECT_EQ(persistence.SaveXml(file.Path().c_str(), "bell\x07", &owner), E_FAIL);
+    EXPECT_EQ(GetFileAttributesA(file.Path().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(XmlFilePersistence, HandWrittenDocumentsLoad) {
     const struct {
         const char* what;
