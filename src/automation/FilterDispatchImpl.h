@@ -70,7 +70,7 @@ protected:
 
     void ReleaseTypeInfo() {
         ITypeInfo* typeInfo = static_cast<ITypeInfo*>(
-            InterlockedExchangePointer(reinterpret_cast<void**>(&m_typeInfo), nullptr));
+            InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&m_typeInfo), nullptr));
         if (typeInfo != nullptr) {
             typeInfo->Release();
         }
@@ -99,8 +99,8 @@ private:
             return hr;
         }
         // Two first calls at once: keep exactly one cached reference.
-        if (InterlockedCompareExchangePointer(reinterpret_cast<void**>(&m_typeInfo), typeInfo,
-                                              nullptr) != nullptr) {
+        if (InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&m_typeInfo),
+                                              typeInfo, nullptr) != nullptr) {
             typeInfo->Release();
         }
         return S_OK;

@@ -1,0 +1,189 @@
+#include "automation/QDAVCmnImp.h"
+
+#include <string>
+
+#include "persist/XmlFilePersistence.h"
+
+namespace {
+
+// A BSTR as a narrow string in the thread's ANSI code page; null is "".
+std::string Narrow(BSTR text) {
+    if (text == nullptr) {
+        return std::string();
+    }
+    const int length = SysStringLen(text);
+    if (length == 0) {
+        return std::string();
+    }
+    const int bytes =
+        WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(bytes, '\0');
+    WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, &narrow[0], bytes, nullptr, nullptr);
+    return narrow;
+}
+
+// Releases a BSTR at the end of a scope.
+class CBstr {
+public:
+    CBstr() = default;
+    ~CBstr() { SysFreeString(m_text); }
+    CBstr(const CBstr&) = delete;
+    CBstr& operator=(const CBstr&) = delete;
+    BSTR* Out() { return &m_text; }
+    BSTR Get() const { return m_text; }
+
+private:
+    BSTR m_text = nullptr;
+};
+
+} // namespace
+
+CQDAVCmnImp::CQDAVCmnImp(const char* settingsKeyPath, HRESULT* phr) {
+    if (settingsKeyPath == nullptr) {
+        return;
+    }
+    const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, settingsKeyPath, -1, nullptr, 0);
+    m_settingsKeyPath = length > 0 ? SysAllocStringLen(nullptr, length - 1) : nullptr;
+    if (m_settingsKeyPath == nullptr) {
+        if (phr != nullptr) {
+            *phr = E_OUTOFMEMORY;
+        }
+        return;
+    }
+    MultiByteToWideChar(CP_THREAD_ACP, 0, settingsKeyPath, -1, m_settingsKeyPath, length);
+}
+
+CQDAVCmnImp::~CQDAVCmnImp() {
+    SysFreeString(m_settingsKeyPath);
+    ReleaseTypeInfo();
+}
+
+STDMETHODIMP CQDAVCmnImp::get_FilterName(BSTR* /*name*/) {
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CQDAVCmnImp::get_FilterState(LONG* /*state*/) {
+    return E_NOTIMPL;
+}
+
+// Export always writes XML, whatever the file's extension.
+STDMETHODIMP CQDAVCmnImp::ExportSettings(BSTR fileName) {
+    CBstr filterName;
+    const HRESULT hr = get_FilterName(filterName.Out());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return m_persistence.SaveXml(Narrow(fileName).c_str(), Narrow(filterName.Get()).c_str(), this);
+}
+
+// An XML file goes through the XML reader; anything else, a missing file
+// included, through the INI reader with the filter's name as the section.
+STDMETHODIMP CQDAVCmnImp::ImportSettings(BSTR fileName) {
+    const std::string narrowFile = Narrow(fileName);
+    const bool isXml = CQKXMLFilePersistence::IsXmlFile(narrowFile.c_str());
+    CBstr filterName;
+    const HRESULT hr = get_FilterName(filterName.Out());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const std::string section = Narrow(filterName.Get());
+    if (isXml) {
+        return m_persistence.LoadXml(narrowFile.c_str(), section.c_str(), this);
+    }
+    return m_persistence.LoadIni(narrowFile.c_str(), section.c_str(), this);
+}
+
+STDMETHODIMP CQDAVCmnImp::LoadSettings() {
+    CBstr keyPath;
+    const HRESULT hr = GetSettingsKeyPath(keyPath.Out());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return m_persistence.LoadRegReadable(HKEY_CURRENT_USER, Narrow(keyPath.Get()).c_str(), this);
+}
+
+STDMETHODIMP CQDAVCmnImp::CommitSettings() {
+    CBstr keyPath;
+    const HRESULT hr = GetSettingsKeyPath(keyPath.Out());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return m_persistence.SaveRegReadable(HKEY_CURRENT_USER, Narrow(keyPath.Get()).c_str(), this);
+}
+
+// The buffer carries no length: it is taken to hold what the current settings
+// occupy when written, the size WriteToMemory reports.
+STDMETHODIMP CQDAVCmnImp::LoadFromMemory(unsigned char* memory) {
+    return m_persistence.LoadMemory(memory, this);
+}
+
+STDMETHODIMP CQDAVCmnImp::WriteToMemory(unsigned char* memory, LONG* size) {
+    if (size != nullptr) {
+        *size = static_cast<LONG>(m_persistence.GetSize(this) & 0xFFFFFFFFu);
+    }
+    if (memory == nullptr) {
+        return size != nullptr ? S_OK : E_INVALIDARG;
+    }
+    return m_persistence.SaveMemory(memory, this);
+}
+
+STDMETHODIMP CQDAVCmnImp::get_InWidth(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InHeight(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_OutWidth(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_OutHeight(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InBits(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_OutBits(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InChannels(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_OutChannels(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InBitsPerSample(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_OutBitsPerSample(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InSamplesPerSec(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_OutSamplesPerSec(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InputAspectRatioX(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InputAspectRatioY(LONG, LONG*) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP CQDAVCmnImp::get_InputPinStreamSubType(LONG, BSTR*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQDAVCmnImp::Serialize(CQKArchive* /*archive*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CQDAVCmnImp::GetSettingsKeyPath(BSTR* path) {
+    if (m_settingsKeyPath == nullptr) {
+        return E_NOTIMPL;
+    }
+    if (path == nullptr) {
+        return E_POINTER;
+    }
+    *path = SysAllocStringLen(m_settingsKeyPath, SysStringLen(m_settingsKeyPath));
+    return *path != nullptr ? S_OK : E_OUTOFMEMORY;
+}
