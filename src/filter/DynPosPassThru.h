@@ -1,0 +1,43 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#include "baseclasses/PosPassThru.h"
+
+class CDynRateCtrl;
+
+// Seeking of the filter's output pin: passes every call upstream and, while the
+// filter is enabled, converts positions, stop times and durations between the
+// application's (output) time and upstream's (input) time.
+class CDynPosPassThru : public CPosPassThru {
+public:
+    CDynPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin* pin,
+                    CDynRateCtrl* filter);
+
+    STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
+    STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
+    STDMETHODIMP IsFormatSupported(const GUID* format) override;
+    STDMETHODIMP SetTimeFormat(const GUID* format) override;
+    STDMETHODIMP GetDuration(LONGLONG* duration) override;
+    STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
+    STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                   const GUID* sourceFormat) override;
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                              DWORD stopFlags) override;
+    STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
+
+    // Trace name of a time format; null stands for the last format set.
+    const char* TimeFormatName(const GUID* format) const;
+
+private:
+    bool IsFilterEnabled() const;
+    LONGLONG ToUpstream(LONGLONG time) const;
+    LONGLONG ToDownstream(LONGLONG time) const;
+    bool InMediaTimeFormat() const { return !m_frameFormat; }
+
+    char m_timeFormatName[128] = "";
+    CDynRateCtrl* m_filter;
+    LONGLONG m_lastRequestedCurrent = 0;
+    bool m_frameFormat = false;
+};

@@ -1,0 +1,95 @@
+// The rate-control interface and the filter's settings.
+#include "filter/DynRateCtrl.h"
+
+#include <cmath>
+
+#include "diag/Trace.h"
+
+namespace {
+
+constexpr LONG kGraphRunning = 2;
+
+} // namespace
+
+STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
+    if (enable == nullptr) {
+        return E_POINTER;
+    }
+    *enable = m_engine.GetEnable();
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::put_Enable(VARIANT_BOOL enable) {
+    m_engine.ChangeEnable(enable != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::get_Rate(double* rate) {
+    if (rate == nullptr) {
+        return E_POINTER;
+    }
+    *rate = m_engine.GetRate();
+    return S_OK;
+}
+
+// Refuses rates outside 0.01 to 10 with S_FALSE, which scripts do not see as an error.
+STDMETHODIMP CDynRateCtrl::put_Rate(double rate) {
+    if (std::isnan(rate) || rate < CRateEngine::MinRate || rate > CRateEngine::MaxRate) {
+        return S_FALSE;
+    }
+    if (m_engine.ChangeRate(rate)) {
+        TracePrint("\nCDynRateCtrl::put_Rate(%f)", rate);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
+    // A state that cannot be read counts as running.
+    LONG state = kGraphRunning;
+    get_FilterState(&state);
+    if (state == kGraphRunning) {
+        return VFW_E_WRONG_STATE;
+    }
+    m_engine.StoreEnable(CRateEngine::Enabled);
+    m_engine.StoreRate(CRateEngine::DefaultRate);
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::GetAdjustedDuration(LONGLONG* refTime) {
+    if (refTime == nullptr) {
+        return E_POINTER;
+    }
+    *refTime = m_engine.GetAdjustedDuration(*refTime);
+    return S_OK;
+}
+
+// A load applies the defaults first, so values missing from the medium keep them.
+// Values are stored as read; the lock is not held while the medium works.
+HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
+    IQKPersistence* medium = archive->Persistence;
+    if (archive->Direction == ARCHIVE_LOAD) {
+        m_engine.StoreEnable(CRateEngine::Enabled);
+        m_engine.StoreRate(CRateEngine::DefaultRate);
+        VARIANT_BOOL enable = CRateEngine::Enabled;
+        HRESULT hr = medium->Read(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_engine.StoreEnable(enable);
+        double rate = CRateEngine::DefaultRate;
+        hr = medium->Read(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_engine.StoreRate(rate);
+        return S_OK;
+    }
+    const VARIANT_BOOL enable = m_engine.GetEnable();
+    HRESULT hr = medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const double rate = m_engine.GetRate();
+    hr = medium->Write(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
+    return FAILED(hr) ? hr : S_OK;
+}

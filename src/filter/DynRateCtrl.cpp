@@ -1,0 +1,200 @@
+#include "filter/DynRateCtrl.h"
+
+#include <new>
+
+#include "diag/MediaTypeConverter.h"
+#include "diag/Trace.h"
+#include "filter/DynRateInputPin.h"
+#include "filter/DynRateOutputPin.h"
+
+const char kDynRateCtrlName[] = "QORL Video Dynamic Rate Control Filter";
+const wchar_t kDynRateCtrlWideName[] = L"QORL Video Dynamic Rate Control Filter";
+
+namespace {
+
+const char kSettingsKeyPath[] = "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Filters\\DynRateCtrl";
+
+// Offset of AvgTimePerFrame in every video format block the input accepts.
+constexpr ULONG kAvgTimePerFrameOffset = 40;
+
+} // namespace
+
+CUnknown* WINAPI CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
+    TracePrint("\nCDynRateCtrl::CreateInstance\n");
+    CDynRateCtrl* filter = new (std::nothrow) CDynRateCtrl(outer, phr);
+    if (filter == nullptr && phr != nullptr) {
+        *phr = E_OUTOFMEMORY;
+    }
+    return filter;
+}
+
+CDynRateCtrl::CDynRateCtrl(IUnknown* outer, HRESULT* phr)
+    : CTransInPlaceFilter(kDynRateCtrlName, outer, CLSID_QMVDynRateCtrl, phr, true),
+      CPersistStream(outer, phr), CQDAVCmnImp(kSettingsKeyPath, phr) {
+    TraceFlags |= TRACE_THREAD_ID;
+    TracePrint("\nCDynRateCtrl::CDynRateCtrl\n");
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    m_engine.ResetSegment(0, 0, &start, &stop);
+    // Without stored settings the defaults of the load stand.
+    LoadSettings();
+}
+
+CDynRateCtrl::~CDynRateCtrl() {
+    TracePrint("\nCDynRateCtrl::~CDynRateCtrl\n");
+    m_qualityThread.StopAndJoin();
+    CFilterDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl>::ReleaseTypeInfo();
+}
+
+STDMETHODIMP CDynRateCtrl::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    if (riid == IID_IQMAVBase) {
+        return GetInterface(static_cast<IQMAVBase*>(this), ppv);
+    }
+    if (riid == IID_IQMVDynRateCtrl || riid == IID_IDispatch) {
+        return GetInterface(static_cast<IQMVDynRateCtrl*>(this), ppv);
+    }
+    if (riid == IID_IPersistStream) {
+        return GetInterface(static_cast<IPersistStream*>(this), ppv);
+    }
+    if (riid == IID_IQMMCommon || riid == IID_IQMMCommon1) {
+        return GetInterface(static_cast<IQMMCommon*>(this), ppv);
+    }
+    if (riid == IID_ISpecifyPropertyPages) {
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    }
+    return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+// Pin 0 creates both pins; pin 1 is answered only once they exist.
+CBasePin* CDynRateCtrl::GetPin(int n) {
+    if (n == 0) {
+        if (m_pInput == nullptr) {
+            HRESULT hr = S_OK;
+            m_pInput = new (std::nothrow) CDynRateInputPin(this, &hr);
+            if (m_pInput == nullptr) {
+                return nullptr;
+            }
+            m_pOutput = new (std::nothrow) CDynRateOutputPin(this, &hr);
+            if (m_pOutput == nullptr) {
+                delete m_pInput;
+                m_pInput = nullptr;
+                return nullptr;
+            }
+        }
+        return m_pInput;
+    }
+    if (n == 1) {
+        return m_pOutput;
+    }
+    return nullptr;
+}
+
+HRESULT CDynRateCtrl::CheckInputType(const CMediaType* type) {
+    return CMediaTypeConverter::IsValidInputMediaType(type);
+}
+
+HRESULT CDynRateCtrl::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
+    if (direction == PINDIR_INPUT && type != nullptr && type->pbFormat != nullptr &&
+        type->cbFormat >= kAvgTimePerFrameOffset + sizeof(REFERENCE_TIME)) {
+        REFERENCE_TIME frameTime = 0;
+        memcpy(&frameTime, type->pbFormat + kAvgTimePerFrameOffset, sizeof(frameTime));
+        m_engine.SetAverageFrameTime(frameTime);
+    }
+    return S_OK;
+}
+
+// The output allocator gets what the input allocator has, and must grant it.
+HRESULT CDynRateCtrl::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    ALLOCATOR_PROPERTIES input{1, 1, 0, 0};
+    if (m_pInput != nullptr && m_pInput->IsConnected()) {
+        IMemAllocator* inputAllocator = m_pInput->PeekAllocator();
+        if (inputAllocator == nullptr) {
+            return VFW_E_NO_ALLOCATOR;
+        }
+        const HRESULT hr = inputAllocator->GetProperties(&input);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    request->cbBuffer = input.cbBuffer;
+    request->cbAlign = input.cbAlign;
+    request->cBuffers = input.cBuffers < 1 ? 1 : input.cBuffers;
+    ALLOCATOR_PROPERTIES granted{};
+    const HRESULT hr = allocator->SetProperties(request, &granted);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (granted.cBuffers < input.cBuffers || granted.cbBuffer < input.cbBuffer ||
+        granted.cbAlign < input.cbAlign) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CDynRateCtrl::StartStreaming() {
+    m_engine.ResetStream();
+    // Without the thread the filter streams without quality messages.
+    m_qualityThread.Start(QualityThreadProc, this);
+    return S_OK;
+}
+
+// Ends the quality thread, so no thread outlives a stop.
+HRESULT CDynRateCtrl::StopStreaming() {
+    m_qualityThread.StopAndJoin();
+    return S_OK;
+}
+
+HRESULT CDynRateCtrl::EndOfStream() {
+    TracePrint("\nCDynRateCtrl::EndOfStream\n");
+    return CTransInPlaceFilter::EndOfStream();
+}
+
+HRESULT CDynRateCtrl::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    REFERENCE_TIME scaledStart = 0;
+    REFERENCE_TIME scaledStop = 0;
+    m_engine.ResetSegment(start, stop, &scaledStart, &scaledStop);
+    return CTransInPlaceFilter::NewSegment(scaledStart, scaledStop, rate);
+}
+
+HRESULT CDynRateCtrl::Transform(IMediaSample* sample) {
+    return m_engine.Transform(sample);
+}
+
+STDMETHODIMP CDynRateCtrl::GetPages(CAUUID* pages) {
+    TracePrint("\nCDynRateCtrl::GetPages\n");
+    if (pages == nullptr) {
+        return E_POINTER;
+    }
+    pages->cElems = 2;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(2 * sizeof(GUID)));
+    if (pages->pElems == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    pages->pElems[0] = CLSID_DynRateCtrlPropertyPage;
+    pages->pElems[1] = CLSID_DynRateAboutPage;
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::GetFilterName(BSTR* name) {
+    if (name == nullptr) {
+        return E_POINTER;
+    }
+    *name = SysAllocString(kDynRateCtrlWideName);
+    return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CDynRateCtrl::GetPersistClassID(CLSID* clsid) {
+    *clsid = CLSID_QMVDynRateCtrl;
+    return S_OK;
+}
+
+HRESULT CDynRateCtrl::WriteToStream(IStream* stream) {
+    return m_persistence.SaveStream(stream, this);
+}
+
+HRESULT CDynRateCtrl::ReadFromStream(IStream* stream) {
+    return m_persistence.LoadStream(stream, this);
+}

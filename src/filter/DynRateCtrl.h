@@ -1,0 +1,116 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+#include <vfwmsgs.h>
+
+#include "automation/FilterDispatchImpl.h"
+#include "automation/QDAVCmnImp.h"
+#include "baseclasses/PersistStream.h"
+#include "baseclasses/TransInPlaceFilter.h"
+#include "common/Guids.h"
+#include "filter/RateEngine.h"
+#include "filter/WorkerThread.h"
+
+// The filter's display name, also its object name and its settings section.
+extern const char kDynRateCtrlName[];
+extern const wchar_t kDynRateCtrlWideName[];
+
+// The rate-control filter: an in-place video transform that passes every sample
+// through with its data unchanged and re-times it, so the stream plays at the
+// chosen rate; above 3x it asks upstream to skip frames.
+class CDynRateCtrl : public CTransInPlaceFilter,
+                     public CPersistStream,
+                     public ISpecifyPropertyPages,
+                     public IQMAVBase,
+                     public CQDAVCmnImp,
+                     public CFilterDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
+public:
+    // Creation function of the module's factory table.
+    static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* phr);
+
+    ~CDynRateCtrl() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // In-place transform hooks.
+    CBasePin* GetPin(int n) override;
+    HRESULT CheckInputType(const CMediaType* type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+    HRESULT AlterQuality(Quality quality) override;
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+    HRESULT EndOfStream() override;
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    HRESULT Transform(IMediaSample* sample) override;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID* pages) override;
+
+    // IQMAVBase
+    STDMETHODIMP GetFilterName(BSTR* name) override;
+
+    // IQMVDynRateCtrl
+    STDMETHODIMP get_Enable(VARIANT_BOOL* enable) override;
+    STDMETHODIMP put_Enable(VARIANT_BOOL enable) override;
+    STDMETHODIMP get_Rate(double* rate) override;
+    STDMETHODIMP put_Rate(double rate) override;
+    STDMETHODIMP ResetToDefaultsEx(QMVDynRate_APILEVEL apiLevel) override;
+    STDMETHODIMP GetAdjustedDuration(LONGLONG* refTime) override;
+
+    // IQMMCommon answers of this filter.
+    STDMETHODIMP get_FilterName(BSTR* name) override;
+    STDMETHODIMP get_FilterState(LONG* state) override;
+    STDMETHODIMP get_InputPinsCount(LONG* count) override;
+    STDMETHODIMP get_OutputPinsCount(LONG* count) override;
+    STDMETHODIMP get_InputPinName(LONG index, BSTR* name) override;
+    STDMETHODIMP get_OutputPinName(LONG index, BSTR* name) override;
+    STDMETHODIMP get_IsQORLInputPinConnected(LONG index, VARIANT_BOOL* connected) override;
+    STDMETHODIMP get_IsQORLOutputPinConnected(LONG index, VARIANT_BOOL* connected) override;
+    STDMETHODIMP get_InputPinStreamType(LONG index, LONG* type) override;
+    STDMETHODIMP get_OutputPinStreamType(LONG index, LONG* type) override;
+    STDMETHODIMP get_InWidth(LONG index, LONG* value) override;
+    STDMETHODIMP get_InHeight(LONG index, LONG* value) override;
+    STDMETHODIMP get_OutWidth(LONG index, LONG* value) override;
+    STDMETHODIMP get_OutHeight(LONG index, LONG* value) override;
+    STDMETHODIMP get_InBits(LONG index, LONG* value) override;
+    STDMETHODIMP get_OutBits(LONG index, LONG* value) override;
+
+    // The filter's settings: "Enable", then "Rate".
+    HRESULT Serialize(CQKArchive* archive) override;
+
+    // Position conversions for the seeking pass-through.
+    REFERENCE_TIME InputToOutputTime(REFERENCE_TIME time) {
+        return m_engine.InputToOutputTime(time);
+    }
+    REFERENCE_TIME OutputToInputTime(REFERENCE_TIME time) {
+        return m_engine.OutputToInputTime(time);
+    }
+
+    // The re-timing engine, for the pins and for tests.
+    CRateEngine& Engine() { return m_engine; }
+
+protected:
+    // CPersistStream
+    HRESULT GetPersistClassID(CLSID* clsid) override;
+    HRESULT WriteToStream(IStream* stream) override;
+    HRESULT ReadFromStream(IStream* stream) override;
+
+private:
+    CDynRateCtrl(IUnknown* outer, HRESULT* phr);
+
+    static void QualityThreadProc(void* filter, CWorkerThread& thread);
+    // One quality message upstream when the effective rate is above 3; answers
+    // how long to sleep before the next turn.
+    DWORD QualityTurn();
+    // Whether the filter is stopped; false when the stop request came first.
+    bool QualityThreadShouldEnd(CWorkerThread& thread);
+
+    // Size properties read from a pin's connection format.
+    enum class FormatField { Width, Height, BitCount };
+    HRESULT ReadConnectionFormat(CBasePin* pin, LONG index, FormatField field, LONG* value);
+
+    CRateEngine m_engine;
+    CWorkerThread m_qualityThread;
+};

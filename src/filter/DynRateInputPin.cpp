@@ -1,0 +1,12 @@
+#include "filter/DynRateInputPin.h"
+
+#include "filter/DynRateCtrl.h"
+
+CDynRateInputPin::CDynRateInputPin(CDynRateCtrl* filter, HRESULT* phr)
+    : CTransInPlaceInputPin("CDynRateInputPin", filter, phr, L"XForm In") {}
+
+CDynRateInputPin::~CDynRateInputPin() = default;
+
+STDMETHODIMP CDynRateInputPin::Receive(IMediaSample* sample) {
+    return CTransInPlaceInputPin::Receive(sample);
+}

@@ -1,0 +1,41 @@
+#include "filter/DynRateOutputPin.h"
+
+#include <new>
+
+#include "filter/DynRateCtrl.h"
+#include "baseclasses/TransInPlaceInputPin.h"
+#include "filter/DynSeekingPassThru.h"
+
+CDynRateOutputPin::CDynRateOutputPin(CDynRateCtrl* filter, HRESULT* phr)
+    : CTransInPlaceOutputPin("CDynRateOutputPin", filter, phr, L"XForm Out"), m_filter(filter) {}
+
+CDynRateOutputPin::~CDynRateOutputPin() = default;
+
+STDMETHODIMP CDynRateOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (riid != IID_IMediaSeeking && riid != IID_IMediaPosition) {
+        return CTransInPlaceOutputPin::NonDelegatingQueryInterface(riid, ppv);
+    }
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    CAutoLock lock(m_pLock);
+    if (!m_seeking) {
+        HRESULT hr = S_OK;
+        CDynSeekingPassThru* seeking =
+            new (std::nothrow) CDynSeekingPassThru(nullptr, &hr, m_filter);
+        if (seeking == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        Microsoft::WRL::ComPtr<ISeekingPassThru> passThru;
+        seeking->NonDelegatingQueryInterface(IID_PPV_ARGS(&passThru));
+        passThru->Init(FALSE, m_filter->InputPin());
+        m_seeking = passThru;
+    }
+    return m_seeking->QueryInterface(riid, ppv);
+}
+
+HRESULT CDynRateOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
+                                             double rate) {
+    return CTransInPlaceOutputPin::DeliverNewSegment(start, stop, rate);
+}

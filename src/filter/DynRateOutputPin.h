@@ -1,0 +1,23 @@
+#pragma once
+#include <wrl/client.h>
+
+#include "baseclasses/TransInPlaceFilter.h"
+#include "baseclasses/TransInPlaceOutputPin.h"
+
+class CDynRateCtrl;
+
+// The filter's output pin, "XForm Out". Its seeking converts between the
+// application's time and upstream's time.
+class CDynRateOutputPin : public CTransInPlaceOutputPin {
+public:
+    CDynRateOutputPin(CDynRateCtrl* filter, HRESULT* phr);
+    ~CDynRateOutputPin() override;
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+private:
+    CDynRateCtrl* m_filter;
+    // Created on the first seeking query; lives as long as the pin.
+    Microsoft::WRL::ComPtr<IUnknown> m_seeking;
+};
