@@ -9,6 +9,7 @@
 #include "automation/HelpLookup.h"
 #include "automation/MakerInfo.h"
 #include "automation/PageResources.h"
+#include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
@@ -17,7 +18,18 @@ EXTERN_C const CLSID CLSID_NullRenderer;
 
 namespace {
 
+const char* const FilterName = "QORL Video Dynamic Rate Control Filter";
 const std::string OnlineFolder = std::string(QMV_ONLINE_HELP_BASE) + "v22/multimedia/filters/";
+
+ComPtr<IBaseFilter> CreateFilter() {
+    HRESULT hr = S_OK;
+    CUnknown* filter = CDynRateCtrl::CreateInstance(nullptr, &hr);
+    ComPtr<IBaseFilter> baseFilter;
+    if (filter != nullptr && SUCCEEDED(hr)) {
+        filter->NonDelegatingQueryInterface(IID_PPV_ARGS(&baseFilter));
+    }
+    return baseFilter;
+}
 
 ComPtr<IBaseFilter> CreateNullRenderer() {
     ComPtr<IBaseFilter> renderer;
@@ -36,30 +48,39 @@ std::string RegisteredClassName(REFCLSID clsid) {
     return name;
 }
 
-// An About page connected to a platform filter, open in the test frame.
+// An About page connected to the filter, open in the test frame.
 class AboutPageTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_renderer = CreateNullRenderer();
-        ASSERT_NE(nullptr, m_renderer);
+        m_filter = CreateFilter();
+        ASSERT_NE(nullptr, m_filter);
         ASSERT_NE(nullptr, m_about.page);
-        ASSERT_EQ(S_OK, m_about.Connect(m_renderer.Get()));
+        ASSERT_EQ(S_OK, m_about.Connect(m_filter.Get()));
         ASSERT_EQ(S_OK, m_about.ActivateAndShow());
     }
 
     HWND Link() const { return m_about.Control(IDC_ABOUT_LINK); }
     HWND Name() const { return m_about.Control(IDC_ABOUT_NAME); }
 
-    ComPtr<IBaseFilter> m_renderer;
+    ComPtr<IBaseFilter> m_filter;
     PageUnderTest m_about{CAboutProperties::CreateInstance};
 };
 
-TEST_F(AboutPageTest, ShowsTheRegisteredNameOfAFilterWithoutAnOwnName) {
-    const std::string registered = RegisteredClassName(CLSID_NullRenderer);
-    ASSERT_FALSE(registered.empty());
-    EXPECT_EQ(registered, m_about.ControlText(IDC_ABOUT_NAME));
+TEST_F(AboutPageTest, ShowsTheFiltersNameAndTheMakersNotice) {
+    EXPECT_EQ(FilterName, m_about.ControlText(IDC_ABOUT_NAME));
     EXPECT_EQ(QMV_MAKER_NOTICE, m_about.ControlText(IDC_ABOUT_NOTICE));
     EXPECT_EQ(QMV_MAKER_WEB_TEXT, m_about.ControlText(IDC_ABOUT_LINK));
+}
+
+TEST(AboutPage, ShowsTheRegisteredNameOfAFilterWithoutAnOwnName) {
+    ComPtr<IBaseFilter> renderer = CreateNullRenderer();
+    ASSERT_NE(nullptr, renderer);
+    PageUnderTest about(CAboutProperties::CreateInstance);
+    ASSERT_EQ(S_OK, about.Connect(renderer.Get()));
+    ASSERT_EQ(S_OK, about.ActivateAndShow());
+    const std::string registered = RegisteredClassName(CLSID_NullRenderer);
+    ASSERT_FALSE(registered.empty());
+    EXPECT_EQ(registered, about.ControlText(IDC_ABOUT_NAME));
 }
 
 TEST_F(AboutPageTest, PageInfoHasTheAboutTitle) {
@@ -78,8 +99,12 @@ TEST_F(AboutPageTest, ClickOnTheLinkOpensTheMakersSite) {
     RecordingShellSeam seam(true);
     HoverOver(Link(), WM_LBUTTONDOWN);
     HoverOver(Link(), WM_LBUTTONUP);
-    const std::string campaign = AboutLinkAddress(RegisteredClassName(CLSID_NullRenderer));
-    ASSERT_EQ(std::vector<std::string>{campaign}, seam.documents);
+    const std::string campaign = "QORL-Video-Dynamic-Rate-Control-Filter";
+    EXPECT_EQ(std::vector<std::string>{QMV_MAKER_WEB_ADDRESS
+                                       "?utm_source=" QMV_PRODUCT_TAG
+                                       "&utm_medium=about_dialog&utm_campaign=" +
+                                       campaign + "&SrcOrigin=" + campaign},
+              seam.documents);
 }
 
 TEST_F(AboutPageTest, ReleasingTheButtonElsewhereOpensNothing) {
@@ -120,7 +145,9 @@ TEST_F(AboutPageTest, F1OpensTheFiltersHelp) {
     RecordingShellSeam seam(true);
     const auto boxes = CloseMessageBoxesDuring([&] { PressF1(Link()); });
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(std::vector<std::string>{OnlineFolder + "Null-Renderer.html"}, seam.documents);
+    EXPECT_EQ(
+        std::vector<std::string>{OnlineFolder + "QORL-Video-Dynamic-Rate-Control-Filter.html"},
+        seam.documents);
 }
 
 TEST_F(AboutPageTest, F1WithoutAnyHelpShowsOnlyThatItFoundNone) {
@@ -129,7 +156,7 @@ TEST_F(AboutPageTest, F1WithoutAnyHelpShowsOnlyThatItFoundNone) {
     const auto boxes = CloseMessageBoxesDuring([&] { PressF1(Link()); });
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Can't find help file.", boxes[0].text);
-    EXPECT_EQ(RegisteredClassName(CLSID_NullRenderer), boxes[0].caption);
+    EXPECT_EQ(FilterName, boxes[0].caption);
     EXPECT_FALSE(boxes[0].owned);
     EXPECT_EQ(std::vector<std::string>{"OK"}, boxes[0].buttons);
 }
