@@ -294,13 +294,16 @@ STDMETHODIMP CBasePin::QueryId(LPWSTR* id) {
     if (id == nullptr) {
         return E_POINTER;
     }
-    const WCHAR* name = m_pName != nullptr ? m_pName : L"";
-    const size_t bytes = (std::wcslen(name) + 1) * sizeof(WCHAR);
+    return CopyPinId(m_pName != nullptr ? m_pName : L"", id);
+}
+
+HRESULT CBasePin::CopyPinId(LPCWSTR text, LPWSTR* id) {
+    const size_t bytes = (std::wcslen(text) + 1) * sizeof(WCHAR);
     *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
     if (*id == nullptr) {
         return E_OUTOFMEMORY;
     }
-    std::memcpy(*id, name, bytes);
+    std::memcpy(*id, text, bytes);
     return S_OK;
 }
 

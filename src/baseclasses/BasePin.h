@@ -92,6 +92,9 @@ public:
     HRESULT DisconnectInternal();
 
 protected:
+    // A task-memory copy of `text`, as QueryId hands out.
+    static HRESULT CopyPinId(LPCWSTR text, LPWSTR* id);
+
     // Tries one type with the receiving pin.
     virtual HRESULT AttemptConnection(IPin* receivePin, const CMediaType* type);
     // Tries every type of an enumerator that matches `partial` (when given).

@@ -1,0 +1,194 @@
+#include "baseclasses/BaseOutputPin.h"
+
+#include <uuids.h>
+#include <vfwmsgs.h>
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
+
+CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock,
+                               HRESULT* phr, LPCWSTR pinName)
+    : CBasePin(objectName, filter, lock, phr, pinName, PINDIR_OUTPUT) {}
+
+CBaseOutputPin::~CBaseOutputPin() {
+    if (m_pAllocator != nullptr) {
+        m_pAllocator->Release();
+    }
+    if (m_pInputPin != nullptr) {
+        m_pInputPin->Release();
+    }
+}
+
+HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
+    HRESULT hr = CBasePin::CheckConnect(pin);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    IMemInputPin* input = nullptr;
+    hr = pin->QueryInterface(IID_PPV_ARGS(&input));
+    if (FAILED(hr)) {
+        return E_NOINTERFACE;
+    }
+    if (m_pInputPin != nullptr) {
+        m_pInputPin->Release();
+    }
+    m_pInputPin = input;
+    return S_OK;
+}
+
+HRESULT CBaseOutputPin::CompleteConnect(IPin* receivePin) {
+    (void)receivePin;
+    IMemAllocator* chosen = nullptr;
+    const HRESULT hr = DecideAllocator(m_pInputPin, &chosen);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (m_pAllocator != nullptr) {
+        m_pAllocator->Release();
+    }
+    m_pAllocator = chosen;
+    return S_OK;
+}
+
+HRESULT CBaseOutputPin::BreakConnect() {
+    if (m_pAllocator != nullptr) {
+        m_pAllocator->Decommit();
+        m_pAllocator->Release();
+        m_pAllocator = nullptr;
+    }
+    if (m_pInputPin != nullptr) {
+        m_pInputPin->Release();
+        m_pInputPin = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT CBaseOutputPin::Active() {
+    if (m_pAllocator == nullptr) {
+        return VFW_E_NO_ALLOCATOR;
+    }
+    return m_pAllocator->Commit();
+}
+
+HRESULT CBaseOutputPin::Inactive() {
+    m_bRunTimeError = false;
+    if (m_pAllocator == nullptr) {
+        return VFW_E_NO_ALLOCATOR;
+    }
+    return m_pAllocator->Decommit();
+}
+
+ALLOCATOR_PROPERTIES CBaseOutputPin::RequestedProperties(IMemInputPin* pin) {
+    ALLOCATOR_PROPERTIES request = {};
+    // Requirements are optional; a pin without any leaves the request empty.
+    if (FAILED(pin->GetAllocatorRequirements(&request))) {
+        request = ALLOCATOR_PROPERTIES{};
+    }
+    if (request.cbAlign == 0) {
+        request.cbAlign = 1;
+    }
+    return request;
+}
+
+HRESULT CBaseOutputPin::OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator,
+                                       ALLOCATOR_PROPERTIES* request) {
+    const HRESULT hr = DecideBufferSize(allocator, request);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return pin->NotifyAllocator(allocator, FALSE);
+}
+
+HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+    if (pin == nullptr || allocator == nullptr) {
+        return E_POINTER;
+    }
+    *allocator = nullptr;
+    ALLOCATOR_PROPERTIES request = RequestedProperties(pin);
+
+    ComPtr<IMemAllocator> candidate;
+    HRESULT hr = pin->GetAllocator(&candidate);
+    if (SUCCEEDED(hr) && candidate) {
+        ALLOCATOR_PROPERTIES wanted = request;
+        hr = OfferAllocator(pin, candidate.Get(), &wanted);
+        if (SUCCEEDED(hr)) {
+            *allocator = candidate.Detach();
+            return S_OK;
+        }
+    }
+    candidate.Reset();
+    hr = InitAllocator(&candidate);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = OfferAllocator(pin, candidate.Get(), &request);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    *allocator = candidate.Detach();
+    return S_OK;
+}
+
+HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
+    return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                            IID_PPV_ARGS(allocator));
+}
+
+HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
+                                          REFERENCE_TIME* stop, DWORD flags) {
+    if (sample == nullptr) {
+        return E_POINTER;
+    }
+    *sample = nullptr;
+    if (m_pAllocator == nullptr) {
+        return VFW_E_NO_ALLOCATOR;
+    }
+    return m_pAllocator->GetBuffer(sample, start, stop, flags);
+}
+
+HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
+    if (m_pInputPin == nullptr) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    return m_pInputPin->Receive(sample);
+}
+
+HRESULT CBaseOutputPin::DeliverEndOfStream() {
+    if (m_Connected == nullptr) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    return m_Connected->EndOfStream();
+}
+
+HRESULT CBaseOutputPin::DeliverBeginFlush() {
+    if (m_Connected == nullptr) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    return m_Connected->BeginFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverEndFlush() {
+    if (m_Connected == nullptr) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    return m_Connected->EndFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    if (m_Connected == nullptr) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    return m_Connected->NewSegment(start, stop, rate);
+}
+
+STDMETHODIMP CBaseOutputPin::EndOfStream() {
+    return E_UNEXPECTED;
+}
+
+STDMETHODIMP CBaseOutputPin::BeginFlush() {
+    return E_UNEXPECTED;
+}
+
+STDMETHODIMP CBaseOutputPin::EndFlush() {
+    return E_UNEXPECTED;
+}
