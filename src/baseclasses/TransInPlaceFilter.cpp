@@ -1,0 +1,150 @@
+#include "baseclasses/TransInPlaceFilter.h"
+
+#include <vfwmsgs.h>
+#include <wrl/client.h>
+#include <algorithm>
+#include <new>
+
+#include "baseclasses/SampleProperties.h"
+#include "baseclasses/TransInPlaceInputPin.h"
+#include "baseclasses/TransInPlaceOutputPin.h"
+
+using Microsoft::WRL::ComPtr;
+
+CTransInPlaceFilter::CTransInPlaceFilter(const char* objectName, IUnknown* outer, REFCLSID clsid,
+                                         HRESULT* phr, bool modifiesData)
+    : CTransformFilter(objectName, outer, clsid), m_bModifiesData(modifiesData) {
+    (void)phr; // nothing here can fail; the derived filter's signature carries it
+}
+
+CBasePin* CTransInPlaceFilter::GetPin(int n) {
+    if (m_pInput == nullptr) {
+        HRESULT hr = S_OK;
+        m_pInput =
+            new (std::nothrow) CTransInPlaceInputPin("TransInPlace input pin", this, &hr, L"Input");
+        if (m_pInput == nullptr || FAILED(hr)) {
+            delete m_pInput;
+            m_pInput = nullptr;
+            return nullptr;
+        }
+        m_pOutput = new (std::nothrow)
+            CTransInPlaceOutputPin("TransInPlace output pin", this, &hr, L"Output");
+        if (m_pOutput == nullptr || FAILED(hr)) {
+            delete m_pOutput;
+            m_pOutput = nullptr;
+            delete m_pInput;
+            m_pInput = nullptr;
+            return nullptr;
+        }
+    }
+    return ExistingPin(n);
+}
+
+CTransInPlaceInputPin* CTransInPlaceFilter::InputPin() const {
+    return static_cast<CTransInPlaceInputPin*>(m_pInput);
+}
+
+CTransInPlaceOutputPin* CTransInPlaceFilter::OutputPin() const {
+    return static_cast<CTransInPlaceOutputPin*>(m_pOutput);
+}
+
+HRESULT CTransInPlaceFilter::GetMediaType(int position, CMediaType* type) {
+    (void)position;
+    (void)type;
+    return E_UNEXPECTED;
+}
+
+HRESULT CTransInPlaceFilter::CheckTransform(const CMediaType* in, const CMediaType* out) {
+    (void)in;
+    (void)out;
+    return S_OK;
+}
+
+HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator,
+                                              ALLOCATOR_PROPERTIES* request) {
+    if (allocator == nullptr || request == nullptr) {
+        return E_POINTER;
+    }
+    ALLOCATOR_PROPERTIES wanted = *request;
+    IMemAllocator* input = m_pInput != nullptr ? m_pInput->PeekAllocator() : nullptr;
+    if (input != nullptr) {
+        ALLOCATOR_PROPERTIES upstream = {};
+        const HRESULT hr = input->GetProperties(&upstream);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        wanted.cBuffers = std::max(wanted.cBuffers, upstream.cBuffers);
+        wanted.cbBuffer = std::max(wanted.cbBuffer, upstream.cbBuffer);
+        wanted.cbAlign = std::max(wanted.cbAlign, upstream.cbAlign);
+    }
+    wanted.cBuffers = std::max(wanted.cBuffers, 1L);
+    wanted.cbBuffer = std::max(wanted.cbBuffer, 1L);
+    wanted.cbAlign = std::max(wanted.cbAlign, 1L);
+    ALLOCATOR_PROPERTIES granted = {};
+    const HRESULT hr = allocator->SetProperties(&wanted, &granted);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (granted.cBuffers < wanted.cBuffers || granted.cbBuffer < wanted.cbBuffer) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION direction, IPin* receivePin) {
+    (void)receivePin;
+    CTransformInputPin* input = m_pInput;
+    CTransformOutputPin* output = m_pOutput;
+    if (direction == PINDIR_INPUT) {
+        if (output->IsConnected() && input->CurrentMediaType() != output->CurrentMediaType()) {
+            return ReconnectPin(output, &input->CurrentMediaType());
+        }
+    } else if (input->IsConnected() && input->CurrentMediaType() != output->CurrentMediaType()) {
+        return ReconnectPin(input, &output->CurrentMediaType());
+    }
+    return S_OK;
+}
+
+bool CTransInPlaceFilter::UsingDifferentAllocators() const {
+    return m_pInput->PeekAllocator() != m_pOutput->PeekAllocator();
+}
+
+HRESULT CTransInPlaceFilter::CopySample(IMediaSample* source, IMediaSample** copy) {
+    ComPtr<IMediaSample> target;
+    HRESULT hr = InitializeOutputSample(source, &target);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = CopySampleData(source, target.Get());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    *copy = target.Detach();
+    return S_OK;
+}
+
+HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample) {
+    const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+    if (props->dwStreamId != AM_STREAM_MEDIA) {
+        return m_pOutput->Deliver(sample);
+    }
+    ComPtr<IMediaSample> copy;
+    IMediaSample* target = sample;
+    if (UsingDifferentAllocators()) {
+        const HRESULT hr = CopySample(sample, &copy);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        target = copy.Get();
+    }
+    const HRESULT hr = Transform(target);
+    if (hr == S_FALSE) {
+        NoteSkippedSample();
+        return S_OK;
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    m_bSampleSkipped = false;
+    return m_pOutput->Deliver(target);
+}
