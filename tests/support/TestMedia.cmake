@@ -1,0 +1,25 @@
+# Small AVI clips made with ffmpeg, for tests that play files through the platform's
+# File Source (Async) and splitter: 1 s of a 25 fps test picture, 160 x 120. They are built
+# into <build>/testmedia; TestMediaPath finds them there.
+find_program(QMV_FFMPEG ffmpeg REQUIRED)
+set(QMV_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/testmedia)
+set(QMV_TEST_CLIPS
+    "rgb24.avi=-c:v rawvideo -pix_fmt bgr24"
+    "yuy2.avi=-c:v rawvideo -pix_fmt yuyv422"
+    "mjpeg.avi=-c:v mjpeg -q:v 3")
+set(QMV_TEST_CLIP_FILES)
+foreach(clip ${QMV_TEST_CLIPS})
+    string(REPLACE "=" ";" parts "${clip}")
+    list(GET parts 0 name)
+    list(GET parts 1 codec)
+    separate_arguments(codec_args UNIX_COMMAND "${codec}")
+    set(output ${QMV_TEST_MEDIA_DIR}/${name})
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
+        COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi
+                -i testsrc=size=160x120:rate=25 -t 1 ${codec_args} ${output}
+        COMMENT "Making test clip ${name}")
+    list(APPEND QMV_TEST_CLIP_FILES ${output})
+endforeach()
+add_custom_target(qmvtestmedia ALL DEPENDS ${QMV_TEST_CLIP_FILES})
