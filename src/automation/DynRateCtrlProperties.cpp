@@ -10,6 +10,7 @@
 #include "automation/PageResources.h"
 #include "automation/PageText.h"
 #include "automation/RateScale.h"
+#include "automation/RateScaleMarks.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -25,6 +26,19 @@ const char* const HelpFileUnsafeCharacters = " \"()*-/:<>?\\|";
 const int RateControls[] = {IDC_RATE_LABEL, IDC_RATE_TRACKBAR, IDC_RATE_EDIT, IDC_RATE_SCALE};
 
 const COLORREF HoverTextColour = RGB(0, 0, 230);
+
+// Room below the thumb for the ticks: a gap and the tick itself.
+const int TickRoom = 6;
+const int MinThumbLength = 8;
+
+// A thumb as long as the trackbar's height leaves room for the ticks below it.
+void FitThumbToTrackbar(HWND trackbar) {
+    RECT client;
+    GetClientRect(trackbar, &client);
+    const int length = client.bottom - TickRoom;
+    SendMessageW(trackbar, TBM_SETTHUMBLENGTH, length > MinThumbLength ? length : MinThumbLength,
+                 0);
+}
 
 } // namespace
 
@@ -114,6 +128,7 @@ HRESULT CDynRateCtrlProperties::OnActivate() {
         CheckDlgButton(m_hwnd, IDC_ENABLE_CHECK, BST_CHECKED);
     }
     HWND trackbar = GetDlgItem(m_hwnd, IDC_RATE_TRACKBAR);
+    FitThumbToTrackbar(trackbar);
     SendMessageW(trackbar, TBM_SETRANGE, TRUE, MAKELPARAM(RateTrackbarFirst, RateTrackbarLast));
     for (const int tick : RateTrackbarTicks) {
         SendMessageW(trackbar, TBM_SETTIC, 0, tick);
@@ -271,6 +286,13 @@ INT_PTR CDynRateCtrlProperties::OnReceiveMessage(HWND hwnd, UINT message, WPARAM
     case WM_HSCROLL:
         if (LOWORD(wParam) == TB_THUMBTRACK || LOWORD(wParam) == TB_ENDTRACK) {
             OnTrackbarMoved();
+        }
+        break;
+    case WM_DRAWITEM:
+        if (wParam == IDC_RATE_SCALE) {
+            DrawRateScaleMarks(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam),
+                               GetDlgItem(m_hwnd, IDC_RATE_TRACKBAR));
+            return TRUE;
         }
         break;
     case WM_CTLCOLORSTATIC:

@@ -7,6 +7,8 @@ const int RateTrackbarFirst = 1;
 const int RateTrackbarLast = 190;
 // Ticks between the automatic first and last ones, under the ".5x", "1x" and "2x" marks.
 const int RateTrackbarTicks[] = {50, 100, 110};
+// Positions named by the marks of the scale text under the trackbar, in text order.
+const int RateScaleMarkPositions[] = {1, 50, 100, 110, 190};
 
 const double MinPageRate = 0.01;
 const double MaxPageRate = 10.0;

@@ -3,6 +3,9 @@
 #include <commctrl.h>
 #include <strmif.h>
 #include <uuids.h>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 #include <wrl/client.h>
 
 #include "automation/DynRateCtrlProperties.h"
@@ -161,6 +164,70 @@ TEST_F(RatePageTest, TrackbarCoversTheTwoScalesWithTicksUnderTheMarks) {
     }
     // The first and last ticks are the trackbar's own; TBM_GETTIC answers the others.
     EXPECT_EQ((std::vector<LRESULT>{50, 100, 110, -1, -1}), ticks);
+}
+
+// Columns of the scale text's drawing that hold ink, grouped into words.
+std::vector<std::pair<int, int>> InkedWords(HWND scale) {
+    RECT client;
+    GetClientRect(scale, &client);
+    HDC screen = GetDC(scale);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(scale, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    const COLORREF background = GetPixel(dc, 0, 0);
+    std::vector<std::pair<int, int>> words;
+    int blank = 3;
+    for (int x = 0; x < client.right; ++x) {
+        bool ink = false;
+        for (int y = 0; y < client.bottom && !ink; ++y) {
+            ink = GetPixel(dc, x, y) != background;
+        }
+        if (!ink) {
+            ++blank;
+            continue;
+        }
+        // Letters of one word stand at most two blank columns apart.
+        if (blank >= 3) {
+            words.push_back({x, x});
+        }
+        words.back().second = x;
+        blank = 0;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(scale, screen);
+    return words;
+}
+
+TEST_F(RatePageTest, ScaleMarksSitUnderTheirRates) {
+    Open();
+    HWND trackbar = Control(IDC_RATE_TRACKBAR);
+    HWND scale = Control(IDC_RATE_SCALE);
+    // Where the thumb stands at each named rate, in the scale's coordinates.
+    const int positions[] = {1, 50, 100, 110, 190};
+    std::vector<int> thumbCentres;
+    for (const int position : positions) {
+        SendMessageW(trackbar, TBM_SETPOS, TRUE, position);
+        RECT thumb;
+        SendMessageW(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        POINT centre = {(thumb.left + thumb.right) / 2, 0};
+        MapWindowPoints(trackbar, scale, &centre, 1);
+        thumbCentres.push_back(centre.x);
+    }
+    const auto words = InkedWords(scale);
+    ASSERT_EQ(5u, words.size()); // ".01x", ".5x", "1x", "2x", "10x", none cut off
+    for (size_t i = 0; i < words.size(); ++i) {
+        const int centre = (words[i].first + words[i].second) / 2;
+        size_t nearest = 0;
+        for (size_t t = 1; t < thumbCentres.size(); ++t) {
+            if (std::abs(thumbCentres[t] - centre) < std::abs(thumbCentres[nearest] - centre)) {
+                nearest = t;
+            }
+        }
+        EXPECT_EQ(i, nearest) << "mark " << i << " at " << centre;
+    }
 }
 
 TEST_F(RatePageTest, DraggingTheThumbPutsItsRateAtOnce) {
