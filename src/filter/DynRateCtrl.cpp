@@ -19,7 +19,7 @@ constexpr ULONG kAvgTimePerFrameOffset = 40;
 
 } // namespace
 
-CUnknown* WINAPI CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
+CUnknown* CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
     TracePrint("\nCDynRateCtrl::CreateInstance\n");
     CDynRateCtrl* filter = new (std::nothrow) CDynRateCtrl(outer, phr);
     if (filter == nullptr && phr != nullptr) {

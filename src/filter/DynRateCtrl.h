@@ -26,7 +26,7 @@ class CDynRateCtrl : public CTransInPlaceFilter,
                      public CFilterDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
 public:
     // Creation function of the module's factory table.
-    static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* phr);
+    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
 
     ~CDynRateCtrl() override;
 

@@ -1,0 +1,48 @@
+#pragma once
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <gtest/gtest.h>
+
+#include "common/Guids.h"
+#include "filter/DynRateCtrl.h"
+#include "support/TestGraph.h"
+#include "support/TestPushSource.h"
+#include "support/TestSink.h"
+#include "support/TestVideoTypes.h"
+
+// Frame duration of the test streams (100 ns units).
+constexpr REFERENCE_TIME kFrameTime = 400;
+
+// Removes the filter's saved settings, so a new filter starts from the defaults.
+void DeleteSavedSettings();
+
+// A new rate-control filter, created as the module's factory does.
+Microsoft::WRL::ComPtr<IBaseFilter> CreateRateFilter();
+
+// Test source, rate-control filter and test sink in the platform's filter graph manager.
+class RateFilterGraph : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds the three filters and connects source -> filter -> sink.
+    void AddAndConnect();
+    void RunWithoutClock();
+    void SetRate(double rate);
+    void SetEnable(bool enable);
+
+    // Delivers frames [first, first + count) of kFrameTime each.
+    void DeliverFrames(int first, int count);
+
+    CMediaType m_type = MakeYuy2Type(8, 4, kFrameTime);
+    CTestPushSource* m_source = nullptr;
+    CTestSink* m_sink = nullptr;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_sourceFilter;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_filter;
+    Microsoft::WRL::ComPtr<IQMVDynRateCtrl> m_control;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;
+    Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
+    Microsoft::WRL::ComPtr<IMediaControl> m_mediaControl;
+};
