@@ -1,5 +1,10 @@
+// The module's entry and its four exports (undecorated through QMVDynRateCtrl.def).
 #include <windows.h>
+#include <olectl.h>
+
+#include "automation/ModuleServer.h"
 #include "baseclasses/ModuleInstance.h"
+#include "diag/TraceChannel.h"
 #include "diag/TraceSettings.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
@@ -7,6 +12,24 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
         SetModuleInstance(instance);
         DisableThreadLibraryCalls(instance);
         LoadTraceSettings();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        ShutdownModuleTrace();
     }
     return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+    return GetModuleClassObject(rclsid, riid, ppv);
+}
+
+STDAPI DllCanUnloadNow() {
+    return CanUnloadModuleNow();
+}
+
+STDAPI DllRegisterServer() {
+    return RegisterModuleServer();
+}
+
+STDAPI DllUnregisterServer() {
+    return UnregisterModuleServer();
 }

@@ -1,0 +1,50 @@
+#include "automation/FactoryTable.h"
+
+#include <uuids.h>
+
+#include "automation/AboutProperties.h"
+#include "automation/DynRateCtrlProperties.h"
+#include "common/Guids.h"
+#include "filter/DynRateCtrl.h"
+
+namespace {
+
+WCHAR kInputPinName[] = L"Input";
+WCHAR kOutputPinName[] = L"Output";
+
+// Any video: the input validation decides on the subtype and format at connection.
+const AMOVIESETUP_MEDIATYPE kVideoTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_NULL}};
+
+const AMOVIESETUP_PIN kPins[] = {
+    {kInputPinName, FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, kOutputPinName, 1, kVideoTypes},
+    {kOutputPinName, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, kInputPinName, 1, kVideoTypes},
+};
+
+const AMOVIESETUP_FILTER kDynRateCtrlSetup = {&CLSID_QMVDynRateCtrl, kDynRateCtrlWideName,
+                                              MERIT_UNLIKELY, 2, kPins};
+
+// The filter's creation function has the stdcall convention; the table's has the default.
+CUnknown* CreateDynRateCtrl(IUnknown* outer, HRESULT* phr) {
+    return CDynRateCtrl::CreateInstance(outer, phr);
+}
+
+} // namespace
+
+const CFactoryTemplate g_Templates[] = {
+    {kDynRateCtrlWideName, &CLSID_QMVDynRateCtrl, CreateDynRateCtrl, nullptr, &kDynRateCtrlSetup},
+    {L"QORL Video Dynamic Rate Control Property Page", &CLSID_DynRateCtrlPropertyPage,
+     CDynRateCtrlProperties::CreateInstance, nullptr, nullptr},
+    {L"QORL About Property Page", &CLSID_DynRateAboutPage, CAboutProperties::CreateInstance,
+     nullptr, nullptr},
+};
+
+const int g_cTemplates = static_cast<int>(sizeof(g_Templates) / sizeof(g_Templates[0]));
+
+const CFactoryTemplate* FindFilterTemplate() {
+    for (int i = 0; i < g_cTemplates; ++i) {
+        if (g_Templates[i].m_pAMovieSetup_Filter != nullptr) {
+            return &g_Templates[i];
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <windows.h>
+
+#include "baseclasses/FactoryTemplate.h"
+
+// Lists the filter of `filter` in the maker's category "DERA Video Processors", under its
+// class id string as instance name, creating the category when needed. Answers the first
+// failure; nothing is undone.
+HRESULT RegisterInVideoProcessorCategory(const CFactoryTemplate& filter);
+
+// Removes the filter from that category; the category itself stays for the maker's other
+// filters.
+HRESULT UnregisterFromVideoProcessorCategory(REFCLSID filter);

@@ -1,0 +1,48 @@
+#include "baseclasses/RegistryTree.h"
+
+#include <string>
+
+namespace {
+
+// A registry key name has at most 255 characters.
+constexpr DWORD kKeyNameChars = 256;
+
+HRESULT DeleteKeyItself(HKEY root, const char* path) {
+    const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, nullptr, 0);
+    if (units <= 0) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    std::wstring widePath(static_cast<size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, &widePath[0], units) != units) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    return HRESULT_FROM_WIN32(RegDeleteKeyW(root, widePath.c_str()));
+}
+
+} // namespace
+
+HRESULT DeleteRegistryTree(HKEY root, const char* path) {
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &key);
+    if (opened != ERROR_SUCCESS) {
+        return HRESULT_FROM_WIN32(opened);
+    }
+    for (;;) {
+        // Always index 0: each pass deletes the subkey it found.
+        char name[kKeyNameChars];
+        DWORD nameChars = kKeyNameChars;
+        const LONG found =
+            RegEnumKeyExA(key, 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+        if (found == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        const HRESULT hr =
+            found == ERROR_SUCCESS ? DeleteRegistryTree(key, name) : HRESULT_FROM_WIN32(found);
+        if (FAILED(hr)) {
+            RegCloseKey(key);
+            return hr;
+        }
+    }
+    RegCloseKey(key);
+    return DeleteKeyItself(root, path);
+}

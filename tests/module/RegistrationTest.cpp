@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <oleauto.h>
+#include <strmif.h>
+#include <uuids.h>
+#include <wrl/client.h>
+
+#include <string>
+#include <vector>
+
+#include "module/ModuleFiles.h"
+#include "module/ServedClasses.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+const ServedClass& Filter() {
+    return kServedClasses[0];
+}
+
+// One filter listing as the platform's enumerators report it.
+struct Listing {
+    std::wstring displayName;
+    std::wstring clsid;
+    std::wstring friendlyName;
+    DWORD merit = 0;
+};
+
+std::wstring ReadBagText(IPropertyBag* bag, const wchar_t* name) {
+    VARIANT value;
+    VariantInit(&value);
+    std::wstring text;
+    if (SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR) {
+        text = value.bstrVal;
+    }
+    VariantClear(&value);
+    return text;
+}
+
+DWORD ReadBagNumber(IPropertyBag* bag, const wchar_t* name) {
+    VARIANT value;
+    VariantInit(&value);
+    DWORD number = 0;
+    if (SUCCEEDED(bag->Read(name, &value, nullptr)) &&
+        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_UI4))) {
+        number = value.ulVal;
+    }
+    VariantClear(&value);
+    return number;
+}
+
+std::vector<Listing> ReadListings(IEnumMoniker* monikers) {
+    std::vector<Listing> listings;
+    if (monikers == nullptr) {
+        return listings;
+    }
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        Listing listing;
+        LPOLESTR displayName = nullptr;
+        if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &displayName))) {
+            listing.displayName = displayName;
+            CoTaskMemFree(displayName);
+        }
+        ComPtr<IPropertyBag> bag;
+        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag)))) {
+            listing.clsid = ReadBagText(bag.Get(), L"CLSID");
+            listing.friendlyName = ReadBagText(bag.Get(), L"FriendlyName");
+            listing.merit = ReadBagNumber(bag.Get(), L"Merit");
+        }
+        listings.push_back(listing);
+    }
+    return listings;
+}
+
+// The listings of one filter category, through the system device enumerator.
+std::vector<Listing> CategoryListings(REFCLSID category) {
+    ComPtr<ICreateDevEnum> devices;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_PPV_ARGS(&devices)));
+    ComPtr<IEnumMoniker> monikers;
+    if (devices != nullptr) {
+        devices->CreateClassEnumerator(category, &monikers, 0);
+    }
+    return ReadListings(monikers.Get());
+}
+
+// The listings of a class in one category.
+std::vector<Listing> ListingsOf(REFCLSID category, REFCLSID clsid) {
+    std::vector<Listing> found;
+    for (const Listing& listing : CategoryListings(category)) {
+        if (listing.clsid == GuidText(clsid)) {
+            found.push_back(listing);
+        }
+    }
+    return found;
+}
+
+// How often the filter mapper offers the filter for a connection between two pins of the
+// given major type, at the given merit or above.
+int MatchCount(REFGUID majorType, DWORD merit) {
+    ComPtr<IFilterMapper2> mapper;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_PPV_ARGS(&mapper)));
+    if (mapper == nullptr) {
+        return -1;
+    }
+    const GUID types[] = {majorType, MEDIASUBTYPE_RGB24};
+    ComPtr<IEnumMoniker> monikers;
+    EXPECT_EQ(S_OK, mapper->EnumMatchingFilters(&monikers, 0, FALSE, merit, TRUE, 1, types, nullptr,
+                                                nullptr, FALSE, TRUE, 1, types, nullptr, nullptr));
+    int count = 0;
+    for (const Listing& listing : ReadListings(monikers.Get())) {
+        count += listing.clsid == GuidText(*Filter().clsid) ? 1 : 0;
+    }
+    return count;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::wstring RegisteredTypeLibraryPath() {
+    BSTR path = nullptr;
+    if (FAILED(QueryPathOfRegTypeLib(LIBID_QMVDynRateCtrlLib, 1, 0, 0, &path))) {
+        return std::wstring();
+    }
+    std::wstring text = path;
+    SysFreeString(path);
+    return text;
+}
+
+std::wstring ClassKey(REFCLSID clsid) {
+    return L"CLSID\\" + GuidText(clsid);
+}
+
+// The built module registered with regsvr32 for the test, and unregistered after it.
+class RegisteredModuleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_path.empty());
+        ASSERT_EQ(0u, RunRegsvr32(m_path, false));
+    }
+    void TearDown() override { EXPECT_EQ(0u, RunRegsvr32(m_path, true)); }
+
+    const std::wstring m_path = BuiltModulePath();
+};
+
+TEST_F(RegisteredModuleTest, EveryClassIsAnInprocServerOfTheModule) {
+    for (const ServedClass& served : kServedClasses) {
+        SCOPED_TRACE(testing::Message() << served.name);
+        const std::wstring key = ClassKey(*served.clsid);
+        EXPECT_EQ(served.name, ReadKeyText(HKEY_CLASSES_ROOT, key, nullptr));
+        const std::wstring server = key + L"\\InprocServer32";
+        EXPECT_EQ(
+            0, _wcsicmp(m_path.c_str(), ReadKeyText(HKEY_CLASSES_ROOT, server, nullptr).c_str()));
+        EXPECT_EQ(L"Both", ReadKeyText(HKEY_CLASSES_ROOT, server, L"ThreadingModel"));
+    }
+}
+
+TEST_F(RegisteredModuleTest, EveryClassIsCreatedThroughCom) {
+    for (const ServedClass& served : kServedClasses) {
+        SCOPED_TRACE(testing::Message() << served.name);
+        ComPtr<IUnknown> object;
+        EXPECT_EQ(S_OK, CoCreateInstance(*served.clsid, nullptr, CLSCTX_INPROC_SERVER, *served.iid,
+                                         reinterpret_cast<void**>(object.GetAddressOf())));
+        EXPECT_NE(nullptr, object);
+    }
+}
+
+TEST_F(RegisteredModuleTest, TypeLibraryIsRegisteredAtTheModule) {
+    EXPECT_EQ(0, _wcsicmp(m_path.c_str(), RegisteredTypeLibraryPath().c_str()));
+    const std::wstring interfaceKey = L"Interface\\" + GuidText(IID_IQMVDynRateCtrl) + L"\\TypeLib";
+    EXPECT_EQ(GuidText(LIBID_QMVDynRateCtrlLib),
+              ReadKeyText(HKEY_CLASSES_ROOT, interfaceKey, nullptr));
+}
+
+TEST_F(RegisteredModuleTest, FilterIsListedInTheGeneralCategoryUnderItsClassId) {
+    const std::vector<Listing> listings = ListingsOf(CLSID_LegacyAmFilterCategory, *Filter().clsid);
+    ASSERT_EQ(1u, listings.size());
+    EXPECT_TRUE(EndsWith(listings[0].displayName, L"\\" + GuidText(*Filter().clsid)))
+        << listings[0].displayName;
+    EXPECT_EQ(Filter().name, listings[0].friendlyName);
+}
+
+TEST_F(RegisteredModuleTest, FilterIsListedInTheVideoProcessorCategoryUnderItsClassIdString) {
+    const std::vector<Listing> listings = ListingsOf(CLSID_VideoProcessorCategory, *Filter().clsid);
+    ASSERT_EQ(1u, listings.size());
+    EXPECT_TRUE(EndsWith(listings[0].displayName, L"\\" + GuidText(*Filter().clsid)))
+        << listings[0].displayName;
+    EXPECT_EQ(Filter().name, listings[0].friendlyName);
+
+    const std::vector<Listing> categories =
+        ListingsOf(CLSID_ActiveMovieCategories, CLSID_VideoProcessorCategory);
+    ASSERT_EQ(1u, categories.size());
+    EXPECT_EQ(L"DERA Video Processors", categories[0].friendlyName);
+    EXPECT_EQ(0x200000u, categories[0].merit);
+}
+
+TEST_F(RegisteredModuleTest, FilterMapperOffersTheFilterForVideoAtItsMerit) {
+    EXPECT_GE(MatchCount(MEDIATYPE_Video, MERIT_UNLIKELY), 1);
+    EXPECT_EQ(0, MatchCount(MEDIATYPE_Video, MERIT_UNLIKELY + 1));
+    EXPECT_EQ(0, MatchCount(MEDIATYPE_Audio, MERIT_UNLIKELY));
+}
+
+// A filter's rate control, created through the loaded module without COM's registry.
+ComPtr<IQMVDynRateCtrl> CreateRateControl(const LoadedModule& module) {
+    ComPtr<IClassFactory> factory;
+    ComPtr<IQMVDynRateCtrl> control;
+    if (SUCCEEDED(module.GetClassObject(CLSID_QMVDynRateCtrl, IID_PPV_ARGS(&factory)))) {
+        factory->CreateInstance(nullptr, IID_PPV_ARGS(&control));
+    }
+    return control;
+}
+
+// Saves non-default settings through a filter and puts a subtree below the settings key.
+void SaveNonDefaultSettings(const LoadedModule& module) {
+    ComPtr<IQMVDynRateCtrl> control = CreateRateControl(module);
+    ASSERT_NE(nullptr, control);
+    ASSERT_EQ(S_OK, control->put_Rate(2.5));
+    ASSERT_EQ(S_OK, control->put_Enable(VARIANT_FALSE));
+    ComPtr<IQMMCommon> common;
+    ASSERT_EQ(S_OK, control.As(&common));
+    ASSERT_EQ(S_OK, common->CommitSettings());
+
+    HKEY deeper = nullptr;
+    const std::wstring deeperPath = std::wstring(kSettingsKey) + L"\\Sub\\Deeper";
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, deeperPath.c_str(), 0, nullptr, 0,
+                                             KEY_WRITE, nullptr, &deeper, nullptr));
+    const DWORD value = 7;
+    RegSetValueExW(deeper, L"Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof(value));
+    RegCloseKey(deeper);
+}
+
+// Removes the saved settings however the test ends, so that other tests in this prefix
+// start from the defaults.
+struct SettingsCleanup {
+    ~SettingsCleanup() { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
+};
+
+TEST(UnregistrationTest, RemovesEveryRegistrationAndTheSavedSettings) {
+    const SettingsCleanup cleanup;
+    const std::wstring path = BuiltModulePath();
+    const LoadedModule module(path);
+    ASSERT_TRUE(module.Ok());
+    ASSERT_EQ(0u, RunRegsvr32(path, false));
+    SaveNonDefaultSettings(module);
+    ComPtr<IQMVDynRateCtrl> loaded = CreateRateControl(module);
+    ASSERT_NE(nullptr, loaded);
+    double rate = 0.0;
+    ASSERT_EQ(S_OK, loaded->get_Rate(&rate));
+    ASSERT_EQ(2.5, rate); // the saved settings are what a new filter starts from
+    loaded.Reset();
+
+    ASSERT_EQ(0u, RunRegsvr32(path, true));
+
+    for (const ServedClass& served : kServedClasses) {
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*served.clsid))) << served.name;
+    }
+    EXPECT_TRUE(ListingsOf(CLSID_LegacyAmFilterCategory, *Filter().clsid).empty());
+    EXPECT_TRUE(ListingsOf(CLSID_VideoProcessorCategory, *Filter().clsid).empty());
+    EXPECT_EQ(L"", RegisteredTypeLibraryPath());
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + GuidText(LIBID_QMVDynRateCtrlLib)));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(IID_IQMVDynRateCtrl)));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+
+    ComPtr<IQMVDynRateCtrl> control = CreateRateControl(module);
+    ASSERT_NE(nullptr, control);
+    VARIANT_BOOL enable = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, control->get_Enable(&enable));
+    EXPECT_EQ(VARIANT_TRUE, enable);
+    EXPECT_EQ(S_OK, control->get_Rate(&rate));
+    EXPECT_EQ(1.0, rate);
+}
+
+TEST(UnregistrationTest, SucceedsWhenNothingIsRegistered) {
+    const std::wstring path = BuiltModulePath();
+    ASSERT_EQ(0u, RunRegsvr32(path, true));
+    EXPECT_EQ(0u, RunRegsvr32(path, true));
+}
+
+} // namespace
