@@ -4,6 +4,7 @@
 
 #include "automation/AboutProperties.h"
 #include "automation/DynRateCtrlProperties.h"
+#include "common/FilterName.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
 
@@ -20,18 +21,14 @@ const AMOVIESETUP_PIN kPins[] = {
     {kOutputPinName, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, kInputPinName, 1, kVideoTypes},
 };
 
-const AMOVIESETUP_FILTER kDynRateCtrlSetup = {&CLSID_QMVDynRateCtrl, kDynRateCtrlWideName,
+const AMOVIESETUP_FILTER kDynRateCtrlSetup = {&CLSID_QMVDynRateCtrl, kFilterWideName,
                                               MERIT_UNLIKELY, 2, kPins};
-
-// The filter's creation function has the stdcall convention; the table's has the default.
-CUnknown* CreateDynRateCtrl(IUnknown* outer, HRESULT* phr) {
-    return CDynRateCtrl::CreateInstance(outer, phr);
-}
 
 } // namespace
 
 const CFactoryTemplate g_Templates[] = {
-    {kDynRateCtrlWideName, &CLSID_QMVDynRateCtrl, CreateDynRateCtrl, nullptr, &kDynRateCtrlSetup},
+    {kFilterWideName, &CLSID_QMVDynRateCtrl, CDynRateCtrl::CreateInstance, nullptr,
+     &kDynRateCtrlSetup},
     {L"QORL Video Dynamic Rate Control Property Page", &CLSID_DynRateCtrlPropertyPage,
      CDynRateCtrlProperties::CreateInstance, nullptr, nullptr},
     {L"QORL About Property Page", &CLSID_DynRateAboutPage, CAboutProperties::CreateInstance,

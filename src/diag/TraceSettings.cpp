@@ -2,19 +2,18 @@
 
 #include <windows.h>
 
+#include "common/SettingsKey.h"
 #include "diag/Trace.h"
 
 namespace {
 
-constexpr char kTraceSettingsKey[] =
-    "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Filters\\DynRateCtrl";
 constexpr char kTraceFlagsValue[] = "TraceFlags";
 
 } // namespace
 
 void LoadTraceSettings() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTraceSettingsKey, 0, KEY_QUERY_VALUE, &key) !=
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS) {
         return;
     }

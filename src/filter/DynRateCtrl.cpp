@@ -2,17 +2,14 @@
 
 #include <new>
 
+#include "common/FilterName.h"
+#include "common/SettingsKey.h"
 #include "diag/MediaTypeConverter.h"
 #include "diag/Trace.h"
 #include "filter/DynRateInputPin.h"
 #include "filter/DynRateOutputPin.h"
 
-const char kDynRateCtrlName[] = "QORL Video Dynamic Rate Control Filter";
-const wchar_t kDynRateCtrlWideName[] = L"QORL Video Dynamic Rate Control Filter";
-
 namespace {
-
-const char kSettingsKeyPath[] = "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Filters\\DynRateCtrl";
 
 // Offset of AvgTimePerFrame in every video format block the input accepts.
 constexpr ULONG kAvgTimePerFrameOffset = 40;
@@ -29,7 +26,7 @@ CUnknown* CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
 }
 
 CDynRateCtrl::CDynRateCtrl(IUnknown* outer, HRESULT* phr)
-    : CTransInPlaceFilter(kDynRateCtrlName, outer, CLSID_QMVDynRateCtrl, phr, true),
+    : CTransInPlaceFilter(kFilterName, outer, CLSID_QMVDynRateCtrl, phr, true),
       CPersistStream(outer, phr), CQDAVCmnImp(kSettingsKeyPath, phr) {
     TraceFlags |= TRACE_THREAD_ID;
     TracePrint("\nCDynRateCtrl::CDynRateCtrl\n");
@@ -182,7 +179,7 @@ STDMETHODIMP CDynRateCtrl::GetFilterName(BSTR* name) {
     if (name == nullptr) {
         return E_POINTER;
     }
-    *name = SysAllocString(kDynRateCtrlWideName);
+    *name = SysAllocString(kFilterWideName);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -11,10 +11,6 @@
 #include "filter/RateEngine.h"
 #include "filter/WorkerThread.h"
 
-// The filter's display name, also its object name and its settings section.
-extern const char kDynRateCtrlName[];
-extern const wchar_t kDynRateCtrlWideName[];
-
 // The rate-control filter: an in-place video transform that passes every sample
 // through with its data unchanged and re-times it, so the stream plays at the
 // chosen rate; above 3x it asks upstream to skip frames.
