@@ -11,12 +11,12 @@
 #include "automation/PageText.h"
 #include "automation/RateScale.h"
 #include "automation/RateScaleMarks.h"
+#include "common/FilterName.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-const char* const DefaultFilterName = "QORL Video Dynamic Rate Control Filter";
 const size_t MaxFilterNameLength = 260;
 
 // Characters the frame's help file name goes without.
@@ -99,7 +99,7 @@ HRESULT CDynRateCtrlProperties::OnConnect(IUnknown* object) {
     m_savedEnable = m_currentEnable;
     m_savedRate = m_currentRate;
 
-    m_filterName = DefaultFilterName;
+    m_filterName = kFilterName;
     ComPtr<IQMAVBase> base;
     BSTR name = nullptr;
     if (SUCCEEDED(m_rateControl.As(&base)) && SUCCEEDED(base->GetFilterName(&name))) {
