@@ -1,0 +1,185 @@
+// The dynrate program end to end: its real executable, the filter from its DLL, the
+// platform's filter graph manager (and file source and splitter for --input), checked
+// through the time line it prints.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dynrate/HostOutput.h"
+#include "dynrate/HostProcess.h"
+#include "support/TestMedia.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kFrameTime = 400000; // the built-in clip: 25 fps
+constexpr long kClipFrames = 125;
+constexpr REFERENCE_TIME kMs = 10000;
+
+// Runs dynrate and reads its time line; the run must succeed.
+HostOutput PlayOk(const std::wstring& arguments) {
+    const HostRun run = RunDynRate(arguments);
+    EXPECT_TRUE(run.started) << "QMV_BUILD_DIR must name the build directory";
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.err, "");
+    return ParseHostOutput(run.out);
+}
+
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
+
+struct RateCase {
+    const wchar_t* rate;
+    double value;
+    bool asksToSkipFrames; // above 3 the filter sends quality messages upstream
+};
+
+class HostRateTest : public testing::TestWithParam<RateCase> {};
+
+TEST_P(HostRateTest, EverySampleIsRetimedAndTheOutputLastsInputOverRate) {
+    const RateCase& param = GetParam();
+    const HostOutput output = PlayOk(std::wstring(L"--rate ") + param.rate);
+
+    ASSERT_EQ(output.samples.size(), static_cast<size_t>(kClipFrames));
+    for (size_t i = 0; i < output.samples.size(); ++i) {
+        const HostSample& sample = output.samples[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sample.inStart, static_cast<REFERENCE_TIME>(i) * kFrameTime);
+        EXPECT_EQ(sample.inStop, sample.inStart + kFrameTime);
+        EXPECT_EQ(sample.outStart, static_cast<REFERENCE_TIME>(sample.inStart / param.value));
+        EXPECT_EQ(sample.outStop, static_cast<REFERENCE_TIME>(sample.inStop / param.value));
+        EXPECT_EQ(sample.rate, param.value);
+    }
+    EXPECT_EQ(output.playedSamples, kClipFrames);
+    EXPECT_EQ(output.inputDuration, kClipFrames * kFrameTime);
+    EXPECT_EQ(output.outputDuration,
+              static_cast<REFERENCE_TIME>(output.inputDuration / param.value));
+    if (param.asksToSkipFrames) {
+        EXPECT_GT(output.qualityMessages, 0);
+    } else {
+        EXPECT_EQ(output.qualityMessages, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HostRateTest,
+                         testing::Values(RateCase{L"2", 2.0, false}, RateCase{L"0.5", 0.5, false},
+                                         RateCase{L"4", 4.0, true}));
+
+TEST(HostTest, ScheduleChangesContinueTheOutputTimeLineWithoutAJump) {
+    // Output (playback) times: 1 s at 1x covers clip 0-1 s, 1 s at 2x clip 1-3 s, and the
+    // last 2 s of clip at 0.5x take 4 s.
+    const HostOutput output = PlayOk(L"--schedule 0s=1,1s=2,2s=0.5");
+
+    ASSERT_EQ(output.samples.size(), static_cast<size_t>(kClipFrames));
+    for (size_t i = 0; i < output.samples.size(); ++i) {
+        const HostSample& sample = output.samples[i];
+        SCOPED_TRACE(i);
+        const double expectedRate = i < 25 ? 1.0 : i < 75 ? 2.0 : 0.5;
+        EXPECT_EQ(sample.rate, expectedRate);
+        EXPECT_EQ(sample.outStop - sample.outStart,
+                  static_cast<REFERENCE_TIME>(kFrameTime / expectedRate));
+        if (i > 0) {
+            EXPECT_EQ(sample.outStart, output.samples[i - 1].outStop);
+        }
+    }
+    EXPECT_EQ(output.samples[25].outStart, 1000 * kMs);
+    EXPECT_EQ(output.samples[75].outStart, 2000 * kMs);
+    EXPECT_EQ(output.inputDuration, 5000 * kMs);
+    EXPECT_EQ(output.outputDuration, 6000 * kMs);
+}
+
+TEST(HostTest, AClockedRunPrintsTheSameTimeLineAsARunWithoutClock) {
+    const std::wstring arguments = L"--schedule 0s=2,100ms=0.5 --frames 10";
+    const HostOutput unclocked = PlayOk(arguments);
+    const HostOutput clocked = PlayOk(arguments + L" --clock");
+
+    ASSERT_EQ(unclocked.samples.size(), 10u);
+    ASSERT_EQ(clocked.samples.size(), unclocked.samples.size());
+    for (size_t i = 0; i < unclocked.samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clocked.samples[i].inStart, unclocked.samples[i].inStart);
+        EXPECT_EQ(clocked.samples[i].outStart, unclocked.samples[i].outStart);
+        EXPECT_EQ(clocked.samples[i].outStop, unclocked.samples[i].outStop);
+        EXPECT_EQ(clocked.samples[i].rate, unclocked.samples[i].rate);
+    }
+    // 5 frames at 2x, then 5 at 0.5x.
+    EXPECT_EQ(unclocked.outputDuration, (5 * 20 + 5 * 80) * kMs);
+}
+
+TEST(HostTest, QuietPrintsTheSummaryOnly) {
+    const HostOutput output = PlayOk(L"--rate 2 --quiet");
+
+    EXPECT_TRUE(output.samples.empty());
+    EXPECT_EQ(output.lineCount, 4);
+    EXPECT_EQ(output.playedSamples, kClipFrames);
+    EXPECT_EQ(output.outputDuration, kClipFrames * kFrameTime / 2);
+}
+
+class HostInputFileTest : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(HostInputFileTest, AFilePlaysThroughThePlatformSplitterAtTheRate) {
+    const std::wstring clip = TestMediaPath(GetParam());
+    ASSERT_FALSE(clip.empty());
+    const HostOutput output = PlayOk(L"--rate 2 --input " + Quoted(clip));
+
+    ASSERT_EQ(output.graphLines.size(), 1u);
+    EXPECT_EQ(output.graphLines[0].find("graph: File Source -> "), 0u) << output.graphLines[0];
+    EXPECT_NE(output.graphLines[0].find("-> Time probe -> QORL Video Dynamic Rate Control "
+                                        "Filter -> Timeline sink"),
+              std::string::npos)
+        << output.graphLines[0];
+    ASSERT_EQ(output.samples.size(), static_cast<size_t>(kTestClipFrames));
+    for (const HostSample& sample : output.samples) {
+        SCOPED_TRACE(sample.index);
+        EXPECT_EQ(sample.outStart, sample.inStart / 2);
+        EXPECT_EQ(sample.outStop, sample.inStop / 2);
+    }
+    EXPECT_EQ(output.inputDuration, kTestClipFrames * kFrameTime);
+    EXPECT_EQ(output.outputDuration, output.inputDuration / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, HostInputFileTest,
+                         testing::Values(L"yuy2.avi", L"rgb24.avi", L"mjpeg.avi"));
+
+TEST(HostTest, TheFrameLimitEndsAFileEarly) {
+    const std::wstring clip = TestMediaPath(L"yuy2.avi");
+    const HostOutput output = PlayOk(L"--frames 7 --input " + Quoted(clip));
+
+    EXPECT_EQ(output.samples.size(), 7u);
+    EXPECT_EQ(output.playedSamples, 7);
+    EXPECT_EQ(output.inputDuration, 7 * kFrameTime);
+}
+
+struct BadRunCase {
+    const wchar_t* arguments;
+    DWORD exitCode;
+    const char* message;
+};
+
+class HostBadRunTest : public testing::TestWithParam<BadRunCase> {};
+
+TEST_P(HostBadRunTest, FailsWithAClearMessageAndNoTimeLine) {
+    const BadRunCase& param = GetParam();
+    const HostRun run = RunDynRate(param.arguments);
+
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, param.exitCode);
+    EXPECT_NE(run.err.find(param.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("output duration"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, HostBadRunTest,
+    testing::Values(BadRunCase{L"--bogus", 2, "unknown option \"--bogus\""},
+                    BadRunCase{L"--rate", 2, "--rate needs a value"},
+                    BadRunCase{L"--rate fast", 2, "--rate needs a number"},
+                    BadRunCase{L"--schedule 1s=2,1s=3", 2, "schedule times must increase"},
+                    BadRunCase{L"--schedule 2s", 2, "is not TIME=RATE"},
+                    BadRunCase{L"--frames 0", 2, "--frames needs a whole number"},
+                    BadRunCase{L"--rate 2 --schedule 0s=1", 2, "one --rate or --schedule"},
+                    BadRunCase{L"--rate 20", 1, "the filter refuses rate 20"},
+                    BadRunCase{L"--schedule 0s=1,1s=0", 1, "the filter refuses rate 0"},
+                    BadRunCase{L"--input Z:\\no\\such\\clip.avi", 1,
+                               "cannot find the input file"}));
+
+} // namespace

@@ -1,0 +1,308 @@
+#include "dynrate/DemoGraph.h"
+
+#include <evcode.h>
+#include <cmath>
+
+#include "dynrate/GraphPins.h"
+#include "dynrate/MessageText.h"
+#include "dynrate/OwnFilter.h"
+#include "dynrate/SyntheticClipSource.h"
+#include "dynrate/TimeProbe.h"
+#include "dynrate/TimeText.h"
+#include "dynrate/TimelineSink.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+const wchar_t kSourceName[] = L"Synthetic clip";
+const wchar_t kFileSourceName[] = L"File Source";
+const wchar_t kProbeName[] = L"Time probe";
+const wchar_t kSinkName[] = L"Timeline sink";
+
+// Without a clock nothing waits; a run that takes this long has hung.
+constexpr DWORD kUnclockedTimeoutMs = 120000;
+// With a clock: the playing time plus this.
+constexpr DWORD kClockedMarginMs = 30000;
+
+HRESULT Fail(HRESULT hr, std::string* error, const std::string& what) {
+    *error = what + " (" + ResultText(hr) + ")";
+    return hr;
+}
+
+std::string FormatRate(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", rate);
+    return text;
+}
+
+} // namespace
+
+CDemoGraph::CDemoGraph(const DynRateOptions& options, std::FILE* out)
+    : m_options(options), m_out(out), m_timeline(out, !options.quiet),
+      m_schedule(options.schedule) {}
+
+HRESULT CDemoGraph::Build(std::string* error) {
+    HRESULT hr =
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_graph));
+    if (FAILED(hr)) {
+        return Fail(hr, error, "cannot create the filter graph manager");
+    }
+    hr = m_module.Load(error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = m_module.CreateFilter(&m_rateFilter, error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = m_rateFilter.As(&m_rateControl);
+    if (FAILED(hr)) {
+        return Fail(hr, error, "the filter has no IQMVDynRateCtrl");
+    }
+    hr = AddOwnFilters(error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = AddSource(error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return ConnectChain(error);
+}
+
+HRESULT CDemoGraph::AddOwnFilters(std::string* error) {
+    HRESULT hr = CreateOwnFilter(&m_probe, &m_probeFilter);
+    if (FAILED(hr)) {
+        return Fail(hr, error, "cannot create the time probe");
+    }
+    hr = CreateOwnFilter(&m_sink, &m_sinkFilter);
+    if (FAILED(hr)) {
+        return Fail(hr, error, "cannot create the timeline sink");
+    }
+    m_probe->SetObserver([this](const SampleTimes& times) { OnInput(times); });
+    m_sink->SetObserver([this](const SampleTimes& times) { OnOutput(times); });
+    m_sink->SetFrameLimit(m_options.frames);
+    const std::wstring rateFilterName = RateFilterName();
+    const struct {
+        IBaseFilter* filter;
+        const wchar_t* name;
+    } filters[] = {{m_probeFilter.Get(), kProbeName},
+                   {m_rateFilter.Get(), rateFilterName.c_str()},
+                   {m_sinkFilter.Get(), kSinkName}};
+    for (const auto& entry : filters) {
+        hr = m_graph->AddFilter(entry.filter, entry.name);
+        if (FAILED(hr)) {
+            return Fail(hr, error, "cannot add " + NarrowText(entry.name) + " to the graph");
+        }
+    }
+    return S_OK;
+}
+
+std::wstring CDemoGraph::RateFilterName() {
+    ComPtr<IQMAVBase> base;
+    BSTR name = nullptr;
+    if (FAILED(m_rateFilter.As(&base)) || FAILED(base->GetFilterName(&name)) || name == nullptr) {
+        return L"Rate control";
+    }
+    std::wstring text(name, SysStringLen(name));
+    SysFreeString(name);
+    return text;
+}
+
+HRESULT CDemoGraph::AddSource(std::string* error) {
+    if (m_options.inputFile.empty()) {
+        CSyntheticClipSource* source = nullptr;
+        HRESULT hr = CreateOwnFilter(&source, &m_source);
+        if (FAILED(hr)) {
+            return Fail(hr, error, "cannot create the synthetic clip source");
+        }
+        SyntheticClip clip;
+        if (m_options.frames > 0) {
+            clip.frames = m_options.frames;
+        }
+        source->SetClip(clip);
+        char text[96];
+        std::snprintf(text, sizeof text, "built-in, %ldx%ld YUY2, %g fps, %ld frames", clip.width,
+                      clip.height, 1.0e7 / static_cast<double>(clip.frameTime), clip.frames);
+        m_clipText = text;
+        hr = m_graph->AddFilter(m_source.Get(), kSourceName);
+        return FAILED(hr) ? Fail(hr, error, "cannot add the synthetic clip source") : S_OK;
+    }
+    wchar_t fullPath[MAX_PATH];
+    const DWORD length = GetFullPathNameW(m_options.inputFile.c_str(), MAX_PATH, fullPath, nullptr);
+    if (length == 0 || length >= MAX_PATH ||
+        GetFileAttributesW(fullPath) == INVALID_FILE_ATTRIBUTES) {
+        *error = "cannot find the input file " + NarrowText(m_options.inputFile);
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    m_clipText = NarrowText(fullPath);
+    const HRESULT hr = m_graph->AddSourceFilter(fullPath, kFileSourceName, &m_source);
+    return FAILED(hr) ? Fail(hr, error, "the platform has no source for " + m_clipText) : S_OK;
+}
+
+HRESULT CDemoGraph::ConnectChain(std::string* error) {
+    HRESULT hr = ConnectFilters(m_graph.Get(), m_source.Get(), m_probeFilter.Get());
+    if (FAILED(hr)) {
+        return Fail(hr, error,
+                    "cannot connect the source to the time probe: no uncompressed video type "
+                    "that the rate filter takes");
+    }
+    hr = ConnectFilters(m_graph.Get(), m_probeFilter.Get(), m_rateFilter.Get());
+    if (FAILED(hr)) {
+        return Fail(hr, error, "cannot connect the time probe to the rate filter");
+    }
+    hr = ConnectFilters(m_graph.Get(), m_rateFilter.Get(), m_sinkFilter.Get());
+    if (FAILED(hr)) {
+        return Fail(hr, error, "cannot connect the rate filter to the timeline sink");
+    }
+    return S_OK;
+}
+
+HRESULT CDemoGraph::CheckScheduledRates(std::string* error) {
+    HRESULT hr = m_rateControl->put_Enable(VARIANT_TRUE);
+    if (FAILED(hr)) {
+        return Fail(hr, error, "cannot enable the filter");
+    }
+    for (const CRateSchedule::Change& change : m_schedule.Changes()) {
+        hr = m_rateControl->put_Rate(change.rate);
+        if (hr != S_OK) {
+            *error =
+                "the filter refuses rate " + FormatRate(change.rate) + " (it takes 0.01 to 10)";
+            return E_INVALIDARG;
+        }
+    }
+    hr = m_rateControl->put_Rate(m_schedule.InitialRate());
+    if (FAILED(hr)) {
+        return Fail(hr, error, "cannot set the initial rate");
+    }
+    m_currentRate = m_schedule.InitialRate();
+    return S_OK;
+}
+
+HRESULT CDemoGraph::SelectClock(std::string* error) {
+    if (m_options.useClock) {
+        const HRESULT hr = m_graph->SetDefaultSyncSource();
+        return FAILED(hr) ? Fail(hr, error, "cannot give the graph its default clock") : S_OK;
+    }
+    ComPtr<IMediaFilter> mediaFilter;
+    HRESULT hr = m_graph.As(&mediaFilter);
+    if (SUCCEEDED(hr)) {
+        hr = mediaFilter->SetSyncSource(nullptr);
+    }
+    return FAILED(hr) ? Fail(hr, error, "cannot run the graph without a clock") : S_OK;
+}
+
+REFERENCE_TIME CDemoGraph::GraphDuration() {
+    ComPtr<IMediaSeeking> seeking;
+    LONGLONG duration = 0;
+    if (FAILED(m_graph.As(&seeking)) || FAILED(seeking->GetDuration(&duration))) {
+        return 0;
+    }
+    return duration;
+}
+
+void CDemoGraph::PrintHeader(REFERENCE_TIME duration) {
+    if (m_options.quiet) {
+        return;
+    }
+    std::fprintf(m_out, "clip: %s\n", m_clipText.c_str());
+    std::fprintf(m_out, "graph: %s\n", DescribeChain(m_source.Get()).c_str());
+    std::fprintf(m_out, "clock: %s\n",
+                 m_options.useClock ? "the graph's default clock (real time)"
+                                    : "none (samples as fast as they come)");
+    std::string schedule = "rate " + FormatRate(m_schedule.InitialRate());
+    for (const CRateSchedule::Change& change : m_schedule.Changes()) {
+        if (change.outputTime > 0) {
+            schedule += ", " + FormatRate(change.rate) + " from " +
+                        FormatMilliseconds(change.outputTime) + " ms";
+        }
+    }
+    std::fprintf(m_out, "schedule: %s (output time)\n", schedule.c_str());
+    if (duration > 0) {
+        std::fprintf(m_out, "graph duration at rate %s: %s ms\n",
+                     FormatRate(m_schedule.InitialRate()).c_str(),
+                     FormatMilliseconds(duration).c_str());
+    }
+    std::fprintf(m_out, "%6s  %-32s   %-33s   %s\n", "sample", "input (clip) time",
+                 "output (playback) time", "rate");
+}
+
+DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME duration) const {
+    if (!m_options.useClock) {
+        return kUnclockedTimeoutMs;
+    }
+    if (duration <= 0) {
+        return INFINITE;
+    }
+    // The graph's duration holds at the initial rate; the slowest rate plays longest.
+    const double playMs = static_cast<double>(duration) / 10000.0 * m_schedule.InitialRate() /
+                          m_schedule.SlowestRate();
+    return static_cast<DWORD>(std::min(playMs + kClockedMarginMs, 4.0e9));
+}
+
+HRESULT CDemoGraph::Play(std::string* error) {
+    HRESULT hr = CheckScheduledRates(error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = SelectClock(error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const REFERENCE_TIME duration = GraphDuration();
+    PrintHeader(duration);
+
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEvent> events;
+    hr = m_graph.As(&control);
+    if (SUCCEEDED(hr)) {
+        // mingw's headers give IMediaEvent no __uuidof.
+        hr = m_graph->QueryInterface(IID_IMediaEvent,
+                                     reinterpret_cast<void**>(events.GetAddressOf()));
+    }
+    if (FAILED(hr)) {
+        return Fail(hr, error, "the graph has no IMediaControl or IMediaEvent");
+    }
+    hr = control->Run();
+    if (FAILED(hr)) {
+        control->Stop();
+        return Fail(hr, error, "the graph does not run");
+    }
+    const DWORD timeoutMs = CompletionTimeoutMs(duration);
+    long eventCode = 0;
+    const HRESULT waited = events->WaitForCompletion(static_cast<long>(timeoutMs), &eventCode);
+    control->Stop();
+    m_timeline.PrintSummary(m_probe->QualityMessageCount());
+    if (waited == E_ABORT) {
+        *error = "playback did not complete within " + std::to_string(timeoutMs / 1000) + " s";
+        return E_ABORT;
+    }
+    if (FAILED(waited)) {
+        return Fail(waited, error, "waiting for the end of playback failed");
+    }
+    if (eventCode != EC_COMPLETE) {
+        *error =
+            "playback ended with event " + std::to_string(eventCode) + " instead of EC_COMPLETE";
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CDemoGraph::OnInput(const SampleTimes& times) {
+    m_timeline.AddInput(times, m_currentRate);
+}
+
+void CDemoGraph::OnOutput(const SampleTimes& times) {
+    const TimelineEntry entry = m_timeline.AddOutput(times);
+    double rate = 0.0;
+    if (!times.hasTimes || !m_schedule.NextRate(times.stop, &rate)) {
+        return;
+    }
+    // The filter took every scheduled rate before playing.
+    m_rateControl->put_Rate(rate);
+    m_currentRate = rate;
+    m_timeline.PrintNote("rate %s from output %s ms (input %s ms)\n", FormatRate(rate).c_str(),
+                         FormatMilliseconds(times.stop).c_str(),
+                         entry.input.hasTimes ? FormatMilliseconds(entry.input.stop).c_str() : "-");
+}

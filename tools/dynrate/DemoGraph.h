@@ -1,0 +1,67 @@
+#pragma once
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "common/Guids.h"
+#include "dynrate/CommandLine.h"
+#include "dynrate/FilterModule.h"
+#include "dynrate/RateSchedule.h"
+#include "dynrate/Timeline.h"
+
+class CTimeProbe;
+class CTimelineSink;
+
+// The demo's graph in the platform's filter graph manager:
+//   source -> time probe -> rate-control filter -> timeline sink
+// where the source is the built-in clip or a file through the platform's file source and
+// splitter. Playing applies the rate schedule from the sink's sample times and prints the
+// time line to `out`.
+class CDemoGraph {
+public:
+    CDemoGraph(const DynRateOptions& options, std::FILE* out);
+
+    // Each answers S_OK or a failure with its reason in `error`.
+    HRESULT Build(std::string* error);
+    HRESULT Play(std::string* error);
+
+private:
+    HRESULT AddOwnFilters(std::string* error);
+    HRESULT AddSource(std::string* error);
+    // The name the filter gives itself, for the graph.
+    std::wstring RateFilterName();
+    HRESULT ConnectChain(std::string* error);
+    // Every rate of the schedule must be one the filter takes; it is the judge.
+    HRESULT CheckScheduledRates(std::string* error);
+    HRESULT SelectClock(std::string* error);
+    // Output-time duration that the graph reports through the filter; 0 when unknown.
+    REFERENCE_TIME GraphDuration();
+    void PrintHeader(REFERENCE_TIME duration);
+    DWORD CompletionTimeoutMs(REFERENCE_TIME duration) const;
+
+    // On the streaming thread, before and after the rate filter.
+    void OnInput(const SampleTimes& times);
+    void OnOutput(const SampleTimes& times);
+
+    const DynRateOptions& m_options;
+    std::FILE* m_out;
+    // Declared first: the module outlives every object it made.
+    CFilterModule m_module;
+    Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_source;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_probeFilter;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_rateFilter;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;
+    Microsoft::WRL::ComPtr<IQMVDynRateCtrl> m_rateControl;
+    CTimeProbe* m_probe = nullptr;
+    CTimelineSink* m_sink = nullptr;
+    CTimeline m_timeline;
+    CRateSchedule m_schedule;
+    // Written by the streaming thread between samples.
+    std::atomic<double> m_currentRate{1.0};
+    std::string m_clipText;
+};

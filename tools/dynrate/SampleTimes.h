@@ -1,0 +1,18 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#include <functional>
+
+// A sample's time stamps as read at one point of the graph.
+struct SampleTimes {
+    bool hasTimes = false;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+};
+
+// The sample's start and stop; hasTimes is false when it carries none.
+SampleTimes ReadSampleTimes(IMediaSample* sample);
+
+// Called on the streaming thread for every sample that passes.
+using SampleTimesObserver = std::function<void(const SampleTimes&)>;

@@ -1,0 +1,29 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#include <atomic>
+
+#include "baseclasses/TransInPlaceFilter.h"
+#include "dynrate/SampleTimes.h"
+
+// A pass-through placed before the rate filter: it reports each sample's times as they
+// arrive, before anything re-times them, and counts the quality messages that travel
+// upstream through it, which it passes on to the source. It accepts the types the rate
+// filter accepts, so a graph builder puts a decoder before it where one is needed.
+class CTimeProbe : public CTransInPlaceFilter {
+public:
+    explicit CTimeProbe(HRESULT* phr);
+
+    // Set before the graph runs.
+    void SetObserver(SampleTimesObserver observer) { m_observer = std::move(observer); }
+    long QualityMessageCount() const { return m_qualityMessages; }
+
+    HRESULT CheckInputType(const CMediaType* type) override;
+    HRESULT Transform(IMediaSample* sample) override;
+    HRESULT AlterQuality(Quality quality) override;
+
+private:
+    SampleTimesObserver m_observer;
+    std::atomic<long> m_qualityMessages{0};
+};

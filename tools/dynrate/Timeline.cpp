@@ -1,0 +1,84 @@
+#include "dynrate/Timeline.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "dynrate/TimeText.h"
+
+CTimeline::CTimeline(std::FILE* out, bool printSamples)
+    : m_out(out), m_printSamples(printSamples) {}
+
+void CTimeline::AddInput(const SampleTimes& times, double rate) {
+    CAutoLock lock(&m_lock);
+    TimelineEntry entry;
+    entry.input = times;
+    entry.rate = rate;
+    m_entries.push_back(entry);
+}
+
+const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
+    CAutoLock lock(&m_lock);
+    if (m_outputs == m_entries.size()) {
+        // A sample that bypassed the probe: shown without input times.
+        m_entries.emplace_back();
+    }
+    const size_t index = m_outputs++;
+    TimelineEntry& entry = m_entries[index];
+    entry.output = times;
+    entry.hasOutput = true;
+    PrintEntry(index, entry);
+    return entry;
+}
+
+void CTimeline::PrintEntry(size_t index, const TimelineEntry& entry) {
+    if (!m_printSamples) {
+        return;
+    }
+    const auto text = [](const SampleTimes& times, bool start) {
+        return times.hasTimes ? FormatMilliseconds(start ? times.start : times.stop)
+                              : std::string("-");
+    };
+    std::fprintf(m_out, "%6u  in %12s .. %12s ms   out %12s .. %12s ms   rate %g\n",
+                 static_cast<unsigned>(index), text(entry.input, true).c_str(),
+                 text(entry.input, false).c_str(), text(entry.output, true).c_str(),
+                 text(entry.output, false).c_str(), entry.rate);
+}
+
+void CTimeline::PrintNote(const char* format, ...) {
+    CAutoLock lock(&m_lock);
+    if (!m_printSamples) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(m_out, format, arguments);
+    va_end(arguments);
+}
+
+void CTimeline::PrintSummary(long qualityMessages) const {
+    CAutoLock lock(&m_lock);
+    std::fprintf(m_out, "samples: %u\n", static_cast<unsigned>(m_outputs));
+    std::fprintf(m_out, "input duration: %s ms\n",
+                 FormatMilliseconds(Span(m_entries, &TimelineEntry::input)).c_str());
+    std::fprintf(m_out, "output duration: %s ms\n",
+                 FormatMilliseconds(Span(m_entries, &TimelineEntry::output)).c_str());
+    std::fprintf(m_out, "quality messages sent upstream: %ld\n", qualityMessages);
+    std::fflush(m_out);
+}
+
+REFERENCE_TIME CTimeline::Span(const std::vector<TimelineEntry>& entries,
+                               SampleTimes TimelineEntry::*member) {
+    bool any = false;
+    REFERENCE_TIME first = 0;
+    REFERENCE_TIME last = 0;
+    for (const TimelineEntry& entry : entries) {
+        const SampleTimes& times = entry.*member;
+        if (!entry.hasOutput || !times.hasTimes) {
+            continue;
+        }
+        first = any ? std::min(first, times.start) : times.start;
+        last = any ? std::max(last, times.stop) : times.stop;
+        any = true;
+    }
+    return any ? last - first : 0;
+}

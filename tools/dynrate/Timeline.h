@@ -1,0 +1,46 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "baseclasses/CritSec.h"
+#include "dynrate/SampleTimes.h"
+
+// One sample as it entered and as it left the rate filter.
+struct TimelineEntry {
+    SampleTimes input;
+    SampleTimes output;
+    double rate = 1.0; // the rate set when the sample entered
+    bool hasOutput = false;
+};
+
+// The time line of a run: input times recorded before the rate filter, output times after
+// it, matched by order (the filter passes every sample, in order). Prints one line per
+// sample as its output arrives, and the summary of the samples that played.
+class CTimeline {
+public:
+    CTimeline(std::FILE* out, bool printSamples);
+
+    void AddInput(const SampleTimes& times, double rate);
+    // Pairs the times with the oldest input that has no output yet and prints the line.
+    const TimelineEntry& AddOutput(const SampleTimes& times);
+
+    // Lines that describe events between samples.
+    void PrintNote(const char* format, ...);
+    void PrintSummary(long qualityMessages) const;
+
+private:
+    void PrintEntry(size_t index, const TimelineEntry& entry);
+    // From the first start to the last stop of the samples that reached the end and carried
+    // times; a sample refused at the frame limit did not play.
+    static REFERENCE_TIME Span(const std::vector<TimelineEntry>& entries,
+                               SampleTimes TimelineEntry::*times);
+
+    mutable CCritSec m_lock;
+    std::FILE* m_out;
+    bool m_printSamples;
+    std::vector<TimelineEntry> m_entries;
+    size_t m_outputs = 0;
+};

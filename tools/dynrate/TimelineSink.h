@@ -1,0 +1,73 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#include <atomic>
+
+#include "baseclasses/BaseFilter.h"
+#include "baseclasses/CritSec.h"
+#include "dynrate/EventHandle.h"
+#include "dynrate/SampleTimes.h"
+
+class CPosPassThru;
+class CTimelineSinkPin;
+
+// A renderer-like end of the graph. It reports each sample's times as they arrive, holds
+// samples while the graph is paused, and with a reference clock waits for each sample's
+// start time as a renderer would; without one it takes samples as fast as they come. End of
+// stream, or the frame limit, raises EC_COMPLETE once the graph runs, so
+// IMediaEvent::WaitForCompletion returns. IMediaSeeking and IMediaPosition pass through to
+// the filter upstream, so the graph manager's seeking reaches it.
+class CTimelineSink : public CBaseFilter, public IAMFilterMiscFlags {
+public:
+    explicit CTimelineSink(HRESULT* phr);
+    ~CTimelineSink() override;
+
+    DECLARE_IUNKNOWN
+    // IAMFilterMiscFlags, IMediaSeeking, IMediaPosition, then those of the base filter.
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override;
+
+    // A renderer, for the graph manager's completion count.
+    STDMETHODIMP_(ULONG) GetMiscFlags() override;
+
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME start) override;
+
+    // Set before the graph runs.
+    void SetObserver(SampleTimesObserver observer) { m_observer = std::move(observer); }
+    // Completes after this many samples and refuses the rest (0: no limit).
+    void SetFrameLimit(long frames) { m_frameLimit = frames; }
+    long SamplesRendered() const { return m_rendered; }
+
+private:
+    friend class CTimelineSinkPin;
+
+    // From the pin, once its checks passed.
+    HRESULT Render(IMediaSample* sample);
+    void EndOfStream();
+    void BeginFlush();
+    void EndFlush();
+
+    // False when a stop or a flush ended the wait.
+    bool WaitUntilRunning();
+    bool WaitForPresentationTime(REFERENCE_TIME start);
+    // EC_COMPLETE, at most once per stream and only while running.
+    void CompleteWhenRunning();
+
+    CCritSec m_lock;
+    CTimelineSinkPin* m_pin = nullptr;
+    CPosPassThru* m_seeking = nullptr; // holds one non-delegating reference
+    SampleTimesObserver m_observer;
+    long m_frameLimit = 0;
+    std::atomic<long> m_rendered{0};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_endOfStream{false};
+    std::atomic<bool> m_completeSent{false};
+    CEventHandle m_runEvent{true};   // set while running
+    CEventHandle m_abortEvent{true}; // set while stopped or flushing
+    CEventHandle m_clockEvent{false};
+};
