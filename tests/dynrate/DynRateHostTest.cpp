@@ -40,6 +40,9 @@ TEST_P(HostRateTest, EverySampleIsRetimedAndTheOutputLastsInputOverRate) {
     const RateCase& param = GetParam();
     const HostOutput output = PlayOk(std::wstring(L"--rate ") + param.rate);
 
+    // The graph's seeking reaches the source through the filter, which converts it.
+    EXPECT_EQ(output.graphDuration,
+              static_cast<REFERENCE_TIME>(kClipFrames * kFrameTime / param.value));
     ASSERT_EQ(output.samples.size(), static_cast<size_t>(kClipFrames));
     for (size_t i = 0; i < output.samples.size(); ++i) {
         const HostSample& sample = output.samples[i];
@@ -128,6 +131,7 @@ TEST_P(HostInputFileTest, AFilePlaysThroughThePlatformSplitterAtTheRate) {
                                         "Filter -> Timeline sink"),
               std::string::npos)
         << output.graphLines[0];
+    EXPECT_EQ(output.graphDuration, kTestClipFrames * kFrameTime / 2);
     ASSERT_EQ(output.samples.size(), static_cast<size_t>(kTestClipFrames));
     for (const HostSample& sample : output.samples) {
         SCOPED_TRACE(sample.index);

@@ -26,7 +26,7 @@ HostOutput ParseHostOutput(const std::string& text) {
         }
         ++output.lineCount;
         HostSample sample;
-        double inStart, inStop, outStart, outStop, ms;
+        double inStart, inStop, outStart, outStop, ms, rate;
         long count;
         if (std::sscanf(line.c_str(), "%u in %lf .. %lf ms out %lf .. %lf ms rate %lf",
                         &sample.index, &inStart, &inStop, &outStart, &outStop, &sample.rate) == 6) {
@@ -37,6 +37,9 @@ HostOutput ParseHostOutput(const std::string& text) {
             output.samples.push_back(sample);
         } else if (StartsWith(line, "graph: ")) {
             output.graphLines.push_back(line);
+        } else if (std::sscanf(line.c_str(), "graph duration at rate %lf: %lf ms", &rate, &ms) ==
+                   2) {
+            output.graphDuration = FromMilliseconds(ms);
         } else if (std::sscanf(line.c_str(), "samples: %ld", &count) == 1) {
             output.playedSamples = count;
         } else if (std::sscanf(line.c_str(), "input duration: %lf ms", &ms) == 1) {

@@ -18,6 +18,8 @@ struct HostSample {
 // dynrate's printed time line, read back; times in 100 ns units.
 struct HostOutput {
     std::vector<std::string> graphLines; // "graph: ..." lines
+    // What the graph manager's IMediaSeeking reported before playing; -1 when missing.
+    REFERENCE_TIME graphDuration = -1;
     std::vector<HostSample> samples;
     long playedSamples = -1; // from the summary; -1 when missing
     REFERENCE_TIME inputDuration = -1;
