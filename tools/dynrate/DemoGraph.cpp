@@ -1,7 +1,7 @@
 #include "dynrate/DemoGraph.h"
 
 #include <evcode.h>
-#include <cmath>
+#include <algorithm>
 
 #include "dynrate/GraphPins.h"
 #include "dynrate/MessageText.h"
