@@ -1,0 +1,16 @@
+#pragma once
+#include <windows.h>
+#include <oleauto.h>
+#include <wrl/client.h>
+
+#include <string>
+
+// The module built in this build's tree, as a Windows path through drive Z:; empty when the
+// build directory is not known.
+std::wstring BuiltModulePath();
+
+// The type library as the built module carries it, loaded from the module's path.
+Microsoft::WRL::ComPtr<ITypeLib> LoadModuleTypeLibrary();
+
+// The type library embedded in this test program.
+Microsoft::WRL::ComPtr<ITypeLib> LoadProgramTypeLibrary();
