@@ -118,6 +118,20 @@ TEST_F(StreamingTest, CopiesWhenDownstreamRefusesTheUpstreamAllocator) {
     EXPECT_EQ(TestPatternByte(spec.seed, 255), received[0].head[255]);
 }
 
+TEST_F(StreamingTest, WhileCopyingTheOutputAcceptsOnlyItsCurrentType) {
+    const CMediaType yuy2 = MakeYuy2Type(8, 4);
+    m_source->AddMediaType(yuy2);
+    m_source->SetReadOnlySamples(true);
+    AddAndConnect(true);
+    ASSERT_TRUE(m_filter->UsingDifferentAllocators());
+    Microsoft::WRL::ComPtr<IPin> output = Pin(m_filterBase, PINDIR_OUTPUT);
+    EXPECT_EQ(S_OK, output->QueryAccept(&yuy2));
+    RunWithoutClock();
+    // Upstream could change to it, but the copies could not follow.
+    EXPECT_EQ(S_FALSE, output->QueryAccept(&yuy2));
+    EXPECT_EQ(S_OK, output->QueryAccept(&m_type));
+}
+
 TEST_F(StreamingTest, OutputConnectionFailsWhenItsOwnAllocatorIsTooSmall) {
     m_source->SetUseOwnAllocator(true);
     m_source->SetAllocatorProperties({4, 1000, 1, 0});
