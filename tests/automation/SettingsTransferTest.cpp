@@ -1,0 +1,282 @@
+// The filter's settings through every medium of the common interface: the caller's memory,
+// XML and INI files, and the registry of the test prefix.
+#include <msxml.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/FilterName.h"
+#include "common/SettingsKey.h"
+#include "filter/RateFilterGraph.h"
+#include "persist/Bstr.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// A number as the value conversion of the settings media writes it in this locale.
+std::string LocaleNumber(double value) {
+    VARIANT number;
+    VariantInit(&number);
+    V_VT(&number) = VT_R8;
+    V_R8(&number) = value;
+    if (FAILED(VariantChangeType(&number, &number, 0, VT_BSTR))) {
+        return std::string();
+    }
+    std::string text;
+    for (const wchar_t* c = V_BSTR(&number); *c != L'\0'; ++c) {
+        text += static_cast<char>(*c);
+    }
+    VariantClear(&number);
+    return text;
+}
+
+CBstr WideText(const std::string& text) {
+    return CBstr(std::wstring(text.begin(), text.end()));
+}
+
+class SettingsTransferTest : public testing::Test {
+protected:
+    void SetUp() override {
+        DeleteSavedSettings();
+        m_filter = CreateRateFilter();
+        ASSERT_TRUE(m_filter);
+        ASSERT_HRESULT_SUCCEEDED(m_filter.As(&m_control));
+        ASSERT_HRESULT_SUCCEEDED(m_filter.As(&m_common));
+    }
+
+    void TearDown() override {
+        for (const std::string& path : m_files) {
+            DeleteFileA(path.c_str());
+        }
+        DeleteSavedSettings();
+    }
+
+    // A file name in the prefix's temporary folder, deleted after the test.
+    std::string TempPath(const std::string& leafName) {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, folder);
+        std::string path = std::string(folder) + "qmvauto_" +
+                           std::to_string(GetCurrentProcessId()) + "_" + leafName;
+        DeleteFileA(path.c_str());
+        m_files.push_back(path);
+        return path;
+    }
+
+    static void WriteFile(const std::string& path, const std::string& text) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        ASSERT_EQ(text.size(), written);
+    }
+
+    void SetValues(bool enable, double rate) {
+        ASSERT_EQ(S_OK, m_control->put_Enable(enable ? VARIANT_TRUE : VARIANT_FALSE));
+        ASSERT_EQ(S_OK, m_control->put_Rate(rate));
+    }
+
+    static void ExpectValues(IQMVDynRateCtrl* control, VARIANT_BOOL enable, double rate) {
+        VARIANT_BOOL gotEnable = 99;
+        double gotRate = -1;
+        ASSERT_EQ(S_OK, control->get_Enable(&gotEnable));
+        ASSERT_EQ(S_OK, control->get_Rate(&gotRate));
+        EXPECT_EQ(enable, gotEnable);
+        EXPECT_EQ(rate, gotRate);
+    }
+    void ExpectValues(VARIANT_BOOL enable, double rate) {
+        ExpectValues(m_control.Get(), enable, rate);
+    }
+
+    HRESULT Export(const std::string& path) {
+        return m_common->ExportSettings(WideText(path).Get());
+    }
+    HRESULT Import(const std::string& path) {
+        return m_common->ImportSettings(WideText(path).Get());
+    }
+
+    ComPtr<IBaseFilter> m_filter;
+    ComPtr<IQMVDynRateCtrl> m_control;
+    ComPtr<IQMMCommon> m_common;
+    std::vector<std::string> m_files;
+};
+
+TEST_F(SettingsTransferTest, WriteToMemoryReportsTheSize) {
+    EXPECT_EQ(E_INVALIDARG, m_common->WriteToMemory(nullptr, nullptr));
+    LONG size = -1;
+    EXPECT_EQ(S_OK, m_common->WriteToMemory(nullptr, &size));
+    EXPECT_EQ(10, size);
+}
+
+// The buffer holds the flag and the rate in the stream form, nothing past them.
+TEST_F(SettingsTransferTest, MemoryRoundTrip) {
+    SetValues(false, 2.5);
+    LONG size = 0;
+    ASSERT_EQ(S_OK, m_common->WriteToMemory(nullptr, &size));
+    ASSERT_EQ(10, size);
+    std::vector<unsigned char> buffer(size + 4, 0xCD);
+    LONG written = 0;
+    ASSERT_EQ(S_OK, m_common->WriteToMemory(buffer.data(), &written));
+    EXPECT_EQ(size, written);
+    const double rate = 2.5;
+    std::vector<unsigned char> expected = {0x00, 0x00};
+    expected.resize(10);
+    memcpy(&expected[2], &rate, sizeof(rate));
+    expected.insert(expected.end(), 4, 0xCD);
+    EXPECT_EQ(expected, buffer);
+
+    SetValues(true, 7.0);
+    EXPECT_EQ(S_OK, m_common->LoadFromMemory(buffer.data()));
+    ExpectValues(VARIANT_FALSE, 2.5);
+}
+
+// Export writes XML whatever the extension, so an INI reader finds nothing in the file and
+// the import goes through the XML reader.
+TEST_F(SettingsTransferTest, ExportToAnIniNameWritesXml) {
+    const std::string path = TempPath("export.ini");
+    SetValues(false, 2.5);
+    ASSERT_EQ(S_OK, Export(path));
+
+    ComPtr<IXMLDOMDocument> document;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IXMLDOMDocument,
+                                              reinterpret_cast<void**>(document.GetAddressOf())));
+    VARIANT file;
+    VariantInit(&file);
+    V_VT(&file) = VT_BSTR;
+    CBstr widePath = WideText(path);
+    V_BSTR(&file) = widePath.Get();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, document->load(file, &loaded));
+    ASSERT_EQ(VARIANT_TRUE, loaded);
+    ComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(S_OK, document->get_documentElement(&root));
+    CBstr rootName;
+    root->get_nodeName(rootName.Receive());
+    EXPECT_EQ(L"doc", rootName.Text());
+    CBstr titleName(L"title");
+    VARIANT title;
+    VariantInit(&title);
+    ASSERT_EQ(S_OK, root->getAttribute(titleName.Get(), &title));
+    EXPECT_EQ(std::wstring(kFilterWideName), V_BSTR(&title));
+    VariantClear(&title);
+    const struct {
+        const wchar_t* path;
+        std::string text;
+    } values[] = {{L"/doc/PARAMETERS/Enable", "0"}, {L"/doc/PARAMETERS/Rate", LocaleNumber(2.5)}};
+    for (const auto& value : values) {
+        CBstr query(value.path);
+        ComPtr<IXMLDOMNode> node;
+        ASSERT_EQ(S_OK, document->selectSingleNode(query.Get(), &node)) << value.text;
+        CBstr text;
+        node->get_text(text.Receive());
+        EXPECT_EQ(WideText(value.text).Text(), text.Text());
+    }
+
+    char text[32] = "untouched";
+    GetPrivateProfileStringA(kFilterName, "Rate", "", text, sizeof(text), path.c_str());
+    EXPECT_STREQ("", text);
+
+    SetValues(true, 1.0);
+    EXPECT_EQ(S_OK, Import(path));
+    ExpectValues(VARIANT_FALSE, 2.5);
+}
+
+// An INI file as a person writes it: other sections, other keys, another key order.
+TEST_F(SettingsTransferTest, ImportOfAHandWrittenIniFile) {
+    const std::string path = TempPath("hand.ini");
+    WriteFile(path, "[Other Filter]\r\nEnable=-1\r\nRate=9\r\n\r\n"
+                    "[QORL Video Dynamic Rate Control Filter]\r\n"
+                    "; the slow setting\r\nComment=kept by hand\r\nRate=" +
+                        LocaleNumber(0.75) + "\r\nEnable=0\r\n");
+    EXPECT_EQ(S_OK, Import(path));
+    ExpectValues(VARIANT_FALSE, 0.75);
+}
+
+// The probe goes by the content, not the name; element names match in any case, and the
+// values' element may sit anywhere in the tree.
+TEST_F(SettingsTransferTest, ImportOfAHandWrittenXmlFile) {
+    const std::string path = TempPath("hand.cfg");
+    WriteFile(path, "<?xml version=\"1.0\"?>\n"
+                    "<settings>\n"
+                    "  <!-- written by hand -->\n"
+                    "  <filter name=\"rate control\">\n"
+                    "    <PARAMETERS>\n"
+                    "      <Note>not a value of the filter</Note>\n"
+                    "      <rate>" +
+                        LocaleNumber(4.25) +
+                        "</rate>\n"
+                        "      <ENABLE>0</ENABLE>\n"
+                        "    </PARAMETERS>\n"
+                        "  </filter>\n"
+                        "</settings>\n");
+    EXPECT_EQ(S_OK, Import(path));
+    ExpectValues(VARIANT_FALSE, 4.25);
+}
+
+// A missing file is no XML document, so the INI reader answers; its load has applied the
+// defaults before the first value failed.
+TEST_F(SettingsTransferTest, ImportOfAMissingFileAnswersAsTheIniReader) {
+    const std::string path = TempPath("missing.xml");
+    SetValues(false, 3.0);
+    const HRESULT hr = Import(path);
+    ExpectValues(VARIANT_TRUE, 1.0);
+
+    HRESULT createResult = S_OK;
+    CUnknown* object = CDynRateCtrl::CreateInstance(nullptr, &createResult);
+    ASSERT_NE(nullptr, object);
+    ComPtr<IUnknown> owner;
+    ASSERT_HRESULT_SUCCEEDED(object->NonDelegatingQueryInterface(IID_PPV_ARGS(&owner)));
+    CQKPersistenceImpl persistence;
+    EXPECT_EQ(persistence.LoadIni(path.c_str(), kFilterName, static_cast<CDynRateCtrl*>(object)),
+              hr);
+    EXPECT_EQ(E_FAIL, hr);
+}
+
+// The committed values are readable texts under the settings key, and a new filter starts
+// with them.
+TEST_F(SettingsTransferTest, CommitReachesTheNextFilter) {
+    SetValues(false, 4.5);
+    ASSERT_EQ(S_OK, m_common->CommitSettings());
+    const struct {
+        const char* name;
+        std::string text;
+    } values[] = {{"Enable", "0"}, {"Rate", LocaleNumber(4.5)}};
+    for (const auto& value : values) {
+        char text[64] = {};
+        DWORD size = sizeof(text);
+        DWORD type = REG_NONE;
+        ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, kSettingsKeyPath, value.name,
+                                              RRF_RT_ANY, &type, text, &size));
+        EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+        EXPECT_EQ(value.text, text);
+    }
+
+    ComPtr<IBaseFilter> next = CreateRateFilter();
+    ASSERT_TRUE(next);
+    ComPtr<IQMVDynRateCtrl> nextControl;
+    ASSERT_HRESULT_SUCCEEDED(next.As(&nextControl));
+    ExpectValues(nextControl.Get(), VARIANT_FALSE, 4.5);
+
+    SetValues(true, 8.0);
+    EXPECT_EQ(S_OK, m_common->LoadSettings());
+    ExpectValues(VARIANT_FALSE, 4.5);
+}
+
+TEST_F(SettingsTransferTest, LoadWithoutSavedSettingsKeepsTheDefaults) {
+    SetValues(false, 3.0);
+    DeleteSavedSettings();
+    EXPECT_EQ(E_FAIL, m_common->LoadSettings());
+    ExpectValues(VARIANT_TRUE, 1.0);
+
+    ComPtr<IBaseFilter> next = CreateRateFilter();
+    ASSERT_TRUE(next);
+    ComPtr<IQMVDynRateCtrl> nextControl;
+    ASSERT_HRESULT_SUCCEEDED(next.As(&nextControl));
+    ExpectValues(nextControl.Get(), VARIANT_TRUE, 1.0);
+}
+
+} // namespace
