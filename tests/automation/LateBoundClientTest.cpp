@@ -4,8 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include <strmif.h>
+
 #include "LateBoundFilter.h"
-#include "ModuleTypeLibrary.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -184,6 +185,20 @@ TEST_F(LateBoundClientTest, CommonProperties) {
     EXPECT_EQ(1, LongOf(Get(m_common.Get(), L"OutputPinStreamType", {Variant::Long(0)})));
     EXPECT_EQ(-1, LongOf(Get(m_common.Get(), L"InWidth", {Variant::Long(0)})));
     EXPECT_EQ(-1, LongOf(Get(m_common.Get(), L"OutBits", {Variant::Long(0)})));
+}
+
+// Once a host has enumerated the pins, their names come back by name too.
+TEST_F(LateBoundClientTest, PinNamesByName) {
+    ComPtr<IBaseFilter> filter;
+    ASSERT_HRESULT_SUCCEEDED(m_filter.As(&filter));
+    ComPtr<IEnumPins> pins;
+    ASSERT_HRESULT_SUCCEEDED(filter->EnumPins(&pins));
+    ComPtr<IPin> pin;
+    ASSERT_EQ(S_OK, pins->Next(1, &pin, nullptr));
+    EXPECT_EQ(L"XForm In", TextOf(Get(m_common.Get(), L"InputPinName", {Variant::Long(0)})));
+    EXPECT_EQ(L"XForm Out", TextOf(Get(m_common.Get(), L"OutputPinName", {Variant::Long(0)})));
+    EXPECT_EQ(VARIANT_FALSE,
+              BoolOf(Get(m_common.Get(), L"IsQORLInputPinConnected", {Variant::Long(0)})));
 }
 
 // Failures of the members come back as the exception of the call.

@@ -109,6 +109,10 @@ TEST_F(SettingsTransferTest, WriteToMemoryReportsTheSize) {
     LONG size = -1;
     EXPECT_EQ(S_OK, m_common->WriteToMemory(nullptr, &size));
     EXPECT_EQ(10, size);
+    // No buffer to load from: refused, and the values stay.
+    SetValues(false, 2.0);
+    EXPECT_EQ(E_INVALIDARG, m_common->LoadFromMemory(nullptr));
+    ExpectValues(VARIANT_FALSE, 2.0);
 }
 
 // The buffer holds the flag and the rate in the stream form, nothing past them.
