@@ -159,8 +159,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
         BreakConnect();
         return AsRefusal(hr);
     }
-    m_Connected = receivePin;
-    m_Connected->AddRef();
+    SetConnected(receivePin);
     hr = SetMediaType(type);
     if (SUCCEEDED(hr)) {
         hr = receivePin->ReceiveConnection(static_cast<IPin*>(this), type);
@@ -173,11 +172,25 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
             receivePin->Disconnect();
         }
     }
-    m_Connected->Release();
-    m_Connected = nullptr;
+    SetConnected(nullptr);
     BreakConnect();
     m_mt.InitMediaType();
     return hr;
+}
+
+void CBasePin::SetConnected(IPin* peer) {
+    if (peer != nullptr) {
+        peer->AddRef();
+    }
+    IPin* previous;
+    {
+        CAutoLock lock(&m_connectionLock);
+        previous = m_Connected;
+        m_Connected = peer;
+    }
+    if (previous != nullptr) {
+        previous->Release();
+    }
 }
 
 STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
@@ -206,8 +219,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
         BreakConnect();
         return AsRefusal(hr);
     }
-    m_Connected = connector;
-    m_Connected->AddRef();
+    SetConnected(connector);
     hr = SetMediaType(&offered);
     if (SUCCEEDED(hr)) {
         hr = CompleteConnect(connector);
@@ -215,8 +227,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
             return S_OK;
         }
     }
-    m_Connected->Release();
-    m_Connected = nullptr;
+    SetConnected(nullptr);
     BreakConnect();
     m_mt.InitMediaType();
     return hr;
@@ -236,17 +247,19 @@ HRESULT CBasePin::DisconnectInternal() {
         return S_FALSE;
     }
     BreakConnect();
-    m_Connected->Release();
-    m_Connected = nullptr;
+    SetConnected(nullptr);
     m_mt.InitMediaType();
     return S_OK;
 }
 
+// Takes only the connection lock: seeking and quality calls ask for the peer from
+// streaming threads that may hold the receive lock while a state change holds the
+// filter lock and waits for it.
 STDMETHODIMP CBasePin::ConnectedTo(IPin** pin) {
     if (pin == nullptr) {
         return E_POINTER;
     }
-    CAutoLock lock(m_pLock);
+    CAutoLock lock(&m_connectionLock);
     *pin = m_Connected;
     if (m_Connected == nullptr) {
         return VFW_E_NOT_CONNECTED;

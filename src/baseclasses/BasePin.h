@@ -101,9 +101,13 @@ protected:
     HRESULT TryMediaTypes(IPin* receivePin, const CMediaType* partial, IEnumMediaTypes* types);
     // Finds a type both pins accept.
     HRESULT AgreeMediaType(IPin* receivePin, const CMediaType* partial);
+    // Sets or clears the peer under the connection lock, with its reference.
+    void SetConnected(IPin* peer);
 
     WCHAR* m_pName = nullptr;
-    IPin* m_Connected = nullptr; // holds a reference
+    IPin* m_Connected = nullptr; // holds a reference; written under m_connectionLock
+    // A leaf lock for reading the peer from any thread (see ConnectedTo).
+    CCritSec m_connectionLock;
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
     bool m_bRunTimeError = false;

@@ -19,7 +19,8 @@ STDMETHODIMP CDynRateOutputPin::NonDelegatingQueryInterface(REFIID riid, void** 
         return E_POINTER;
     }
     *ppv = nullptr;
-    CAutoLock lock(m_pLock);
+    // Its own leaf lock: renderers ask for seeking from the streaming thread.
+    CAutoLock lock(&m_seekingLock);
     if (!m_seeking) {
         HRESULT hr = S_OK;
         CDynSeekingPassThru* seeking =
