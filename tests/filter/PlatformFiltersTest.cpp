@@ -50,7 +50,6 @@ protected:
 
     // Plays to the end; the answer is the event code WaitForCompletion gave.
     long PlayToCompletion() {
-        EXPECT_HRESULT_SUCCEEDED(RunWithoutClock(m_graph.Get()));
         ComPtr<IMediaControl> control;
         ComPtr<IMediaEvent> events;
         EXPECT_HRESULT_SUCCEEDED(m_graph.As(&control));
