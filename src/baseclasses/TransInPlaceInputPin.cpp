@@ -1,6 +1,7 @@
 #include "baseclasses/TransInPlaceInputPin.h"
 
 #include <vfwmsgs.h>
+#include <wrl/client.h>
 
 #include "baseclasses/TransInPlaceFilter.h"
 #include "baseclasses/TransInPlaceOutputPin.h"
@@ -14,9 +15,8 @@ STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** types) {
         return E_POINTER;
     }
     *types = nullptr;
-    CAutoLock lock(m_pLock);
-    IPin* downstream = m_pTIPFilter->OutputPin()->GetConnected();
-    if (downstream == nullptr) {
+    Microsoft::WRL::ComPtr<IPin> downstream;
+    if (m_pTIPFilter->OutputPin()->ConnectedTo(&downstream) != S_OK) {
         return VFW_E_NOT_CONNECTED;
     }
     return downstream->EnumMediaTypes(types);

@@ -17,9 +17,8 @@ STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** types) {
         return E_POINTER;
     }
     *types = nullptr;
-    CAutoLock lock(m_pLock);
-    IPin* upstream = m_pTIPFilter->InputPin()->GetConnected();
-    if (upstream == nullptr) {
+    ComPtr<IPin> upstream;
+    if (m_pTIPFilter->InputPin()->ConnectedTo(&upstream) != S_OK) {
         return VFW_E_NOT_CONNECTED;
     }
     return upstream->EnumMediaTypes(types);

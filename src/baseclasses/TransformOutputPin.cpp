@@ -24,7 +24,7 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void*
         return E_POINTER;
     }
     if (riid == IID_IMediaSeeking || riid == IID_IMediaPosition) {
-        CAutoLock lock(m_pLock);
+        CAutoLock lock(&m_positionLock);
         if (m_pPosition == nullptr) {
             HRESULT hr = S_OK;
             auto* position = new (std::nothrow) CPosPassThru("Transform output seeking", GetOwner(),

@@ -3,6 +3,7 @@
 #include <strmif.h>
 
 #include "baseclasses/BaseOutputPin.h"
+#include "baseclasses/CritSec.h"
 
 class CTransformFilter;
 class CPosPassThru;
@@ -41,5 +42,8 @@ protected:
     CTransformFilter* m_pTransformFilter;
 
 private:
+    // Seeking is asked for from streaming threads too, so a leaf lock guards its creation
+    // rather than the filter lock.
+    CCritSec m_positionLock;
     CPosPassThru* m_pPosition = nullptr; // holds one non-delegating reference
 };
