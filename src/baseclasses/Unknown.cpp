@@ -17,9 +17,7 @@ void DecrementModuleObjectCount() {
 }
 
 CUnknown::CUnknown(const char* objectName, IUnknown* outer)
-    : m_owner(outer ? outer
-                    : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))),
-      m_objectName(objectName) {
+    : m_owner(outer != nullptr ? outer : &m_identity), m_objectName(objectName) {
     IncrementModuleObjectCount();
 }
 
@@ -32,8 +30,7 @@ HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, voi
         return E_POINTER;
     }
     if (riid == IID_IUnknown) {
-        return GetInterface(reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)),
-                            ppv);
+        return GetInterface(&m_identity, ppv);
     }
     *ppv = nullptr;
     return E_NOINTERFACE;

@@ -35,6 +35,23 @@ protected:
     volatile LONG m_refCount = 0;
 
 private:
+    // The object's own IUnknown: its non-delegating operations behind a real
+    // IUnknown, the identity callers see when it is not aggregated and what an
+    // aggregating outer object holds.
+    class CIdentity : public IUnknown {
+    public:
+        explicit CIdentity(CUnknown* object) : m_object(object) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+            return m_object->NonDelegatingQueryInterface(riid, ppv);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return m_object->NonDelegatingAddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return m_object->NonDelegatingRelease(); }
+
+    private:
+        CUnknown* m_object;
+    };
+
+    CIdentity m_identity{this};
     IUnknown* m_owner;
     const char* m_objectName;
 };
