@@ -1,57 +1,24 @@
 #include "baseclasses/EnumPins.h"
 
-#include <vfwmsgs.h>
-#include <new>
-
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BasePin.h"
 
 CEnumPins::CEnumPins(CBaseFilter* filter, const CEnumPins* position)
-    : CUnknown("Pin enumerator", nullptr), m_filter(filter) {
-    m_filter->AddRef();
-    if (position != nullptr) {
-        m_position = position->m_position;
-        m_version = position->m_version;
-    } else {
-        m_version = m_filter->GetPinVersion();
-    }
-}
+    : CEnumeratorBase("Pin enumerator", filter, position) {}
 
-CEnumPins::~CEnumPins() {
-    m_filter->Release();
-}
-
-STDMETHODIMP CEnumPins::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
-    if (riid == IID_IEnumPins) {
-        return GetInterface(static_cast<IEnumPins*>(this), ppv);
-    }
-    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-}
-
-bool CEnumPins::InSync() const {
-    return m_version == m_filter->GetPinVersion();
+LONG CEnumPins::SourceVersion(CBaseFilter* filter) {
+    return filter->GetPinVersion();
 }
 
 STDMETHODIMP CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
-    if (pins == nullptr) {
-        return E_POINTER;
-    }
-    if (fetched == nullptr && count != 1) {
-        return E_INVALIDARG;
-    }
-    if (fetched != nullptr) {
-        *fetched = 0;
-    }
-    if (!InSync()) {
-        return VFW_E_ENUM_OUT_OF_SYNC;
+    const HRESULT ready = BeginNext(pins, count, fetched);
+    if (ready != S_OK) {
+        return ready;
     }
     ULONG got = 0;
-    const int pinCount = m_filter->GetPinCount();
+    const int pinCount = m_source->GetPinCount();
     while (got < count && m_position < pinCount) {
-        CBasePin* pin = m_filter->GetPin(m_position++);
+        CBasePin* pin = m_source->GetPin(m_position++);
         if (pin == nullptr) {
             continue;
         }
@@ -59,17 +26,14 @@ STDMETHODIMP CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
         pin->AddRef();
         ++got;
     }
-    if (fetched != nullptr) {
-        *fetched = got;
-    }
-    return got == count ? S_OK : S_FALSE;
+    return EndNext(got, count, fetched);
 }
 
 STDMETHODIMP CEnumPins::Skip(ULONG count) {
     if (!InSync()) {
         return VFW_E_ENUM_OUT_OF_SYNC;
     }
-    const int pinCount = m_filter->GetPinCount();
+    const int pinCount = m_source->GetPinCount();
     const int left = pinCount > m_position ? pinCount - m_position : 0;
     if (count > static_cast<ULONG>(left)) {
         m_position = pinCount;
@@ -77,22 +41,4 @@ STDMETHODIMP CEnumPins::Skip(ULONG count) {
     }
     m_position += static_cast<int>(count);
     return S_OK;
-}
-
-STDMETHODIMP CEnumPins::Reset() {
-    m_position = 0;
-    m_version = m_filter->GetPinVersion();
-    return S_OK;
-}
-
-STDMETHODIMP CEnumPins::Clone(IEnumPins** clone) {
-    if (clone == nullptr) {
-        return E_POINTER;
-    }
-    auto* copy = new (std::nothrow) CEnumPins(m_filter, this);
-    if (copy == nullptr) {
-        *clone = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    return GetInterface(static_cast<IEnumPins*>(copy), reinterpret_cast<void**>(clone));
 }
