@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "automation/TypeLibraryRegistration.h"
-#include "module/MessageBoxWatcher.h"
 #include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
+#include "support/MessageBoxWatcher.h"
 
 namespace {
 
@@ -124,8 +124,8 @@ TEST(TypeLibraryFailureTest, UnloadableLibraryIsReportedAndRegistrationStillSucc
     ASSERT_TRUE(module.Ok());
 
     HRESULT hr = E_FAIL;
-    const std::vector<SeenMessageBox> boxes =
-        PressOkOnMessageBoxesDuring([&] { hr = module.RegisterServer(); });
+    const std::vector<ShownMessageBox> boxes =
+        CloseMessageBoxesDuring([&] { hr = module.RegisterServer(); });
     EXPECT_EQ(S_OK, hr);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("Error", boxes[0].caption);
@@ -143,11 +143,11 @@ TEST(TypeLibraryFailureTest, RefusedRegistrationIsReportedAndRegistrationStillSu
     const LoadedModule module(path);
     ASSERT_TRUE(module.Ok());
     HRESULT hr = E_FAIL;
-    std::vector<SeenMessageBox> boxes;
+    std::vector<ShownMessageBox> boxes;
     {
         const VolatileTypeLibraryKey refusingKey;
         ASSERT_TRUE(refusingKey.Ready());
-        boxes = PressOkOnMessageBoxesDuring([&] { hr = module.RegisterServer(); });
+        boxes = CloseMessageBoxesDuring([&] { hr = module.RegisterServer(); });
     }
     EXPECT_EQ(S_OK, hr);
     ASSERT_EQ(1u, boxes.size());
@@ -161,10 +161,10 @@ TEST(TypeLibraryFailureTest, QuietRegistrationShowsNoMessage) {
     ASSERT_TRUE(copy.Ready());
     HRESULT quiet = S_OK;
     HRESULT told = S_OK;
-    const std::vector<SeenMessageBox> quietBoxes = PressOkOnMessageBoxesDuring(
-        [&] { quiet = Q_RegisterTypeLibrary(copy.Path().c_str(), FALSE); });
-    const std::vector<SeenMessageBox> toldBoxes = PressOkOnMessageBoxesDuring(
-        [&] { told = Q_RegisterTypeLibrary(copy.Path().c_str(), TRUE); });
+    const std::vector<ShownMessageBox> quietBoxes =
+        CloseMessageBoxesDuring([&] { quiet = Q_RegisterTypeLibrary(copy.Path().c_str(), FALSE); });
+    const std::vector<ShownMessageBox> toldBoxes =
+        CloseMessageBoxesDuring([&] { told = Q_RegisterTypeLibrary(copy.Path().c_str(), TRUE); });
     EXPECT_TRUE(FAILED(quiet));
     EXPECT_EQ(quiet, told);
     EXPECT_TRUE(quietBoxes.empty());

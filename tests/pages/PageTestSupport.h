@@ -8,6 +8,7 @@
 
 #include "automation/ShellSeam.h"
 #include "baseclasses/FactoryTemplate.h"
+#include "support/MessageBoxWatcher.h"
 
 // A page site that counts the status changes the page reports.
 class TestPageSite : public IPropertyPageSite {
@@ -53,18 +54,6 @@ private:
     bool m_shellAccepts;
 };
 
-// A message box as a person reads it.
-struct ShownMessageBox {
-    std::string caption;
-    std::string text;
-    std::vector<std::string> buttons; // visible ones, in window order
-    bool owned;                       // shown with an owner window
-};
-
-// Runs the action on this thread while a watcher thread reads every message box the
-// thread shows and presses its OK button; answers the boxes in the order they came.
-std::vector<ShownMessageBox> CloseMessageBoxesDuring(const std::function<void()>& action);
-
 // A page created through its factory function, with a site, ready to connect.
 struct PageUnderTest {
     PageUnderTest(LPFNNewCOMObject create);
@@ -80,9 +69,6 @@ struct PageUnderTest {
     HWND Control(int id) const;
     std::string ControlText(int id) const;
 };
-
-// Text of a window, read the way a person would see it.
-std::string WindowText(HWND window);
 
 // Sends the message a pointer over `control` sends: WM_SETCURSOR to the control itself,
 // which passes it on to its dialog.
