@@ -9,22 +9,12 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "BenchClock.h"
 #include "filter/RateEngine.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-double NowNs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
-}
 
 // The calls Transform makes on a sample, without the arithmetic and the lock.
 void BareSampleCalls(IMediaSample* sample, REFERENCE_TIME start) {

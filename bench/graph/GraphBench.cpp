@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "baseclasses/ComInitScope.h"
 #include "common/Guids.h"
 #include "dynrate/FilterModule.h"
@@ -48,17 +49,6 @@ const char* MiddleText(Middle middle) {
     default:
         return "source -> rate filter -> sink";
     }
-}
-
-double Seconds() {
-    static const LONGLONG frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency);
 }
 
 SyntheticClip BenchClip() {
@@ -113,7 +103,7 @@ public:
         source->SetReadOnlySamples(allocation == Allocation::Copy);
         ArrivalClock arrivals;
         sink->SetObserver([&arrivals](const SampleTimes&) {
-            arrivals.last = Seconds();
+            arrivals.last = NowSeconds();
             if (arrivals.frames++ == 0) {
                 arrivals.first = arrivals.last;
             }
@@ -216,12 +206,12 @@ double MemcpyFramesPerSecond(long buffers) {
     for (long i = 0; i < buffers; ++i) {
         clip.PaintFrame(from[static_cast<size_t>(i)].data(), i);
     }
-    const double start = Seconds();
+    const double start = NowSeconds();
     for (long frame = 0; frame < kFrames; ++frame) {
         const size_t slot = static_cast<size_t>(frame % buffers);
         std::memcpy(to[slot].data(), from[slot].data(), bytes);
     }
-    const double elapsed = Seconds() - start;
+    const double elapsed = NowSeconds() - start;
     // Keeps the copies observable.
     volatile BYTE sink = to[0][bytes / 2];
     (void)sink;

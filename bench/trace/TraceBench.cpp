@@ -4,20 +4,10 @@
 
 #include <cstdio>
 
+#include "BenchClock.h"
 #include "diag/Trace.h"
 
 namespace {
-
-double NowNs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
-}
 
 // Keeps the compiler from removing or merging loop iterations.
 inline void KeepIteration(long i) {
