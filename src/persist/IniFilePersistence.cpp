@@ -61,25 +61,13 @@ HRESULT CQKIniFilePersistence::WriteValue(const void* data, LONG size, const cha
             return E_FAIL;
         }
     }
-    std::wstring text;
-    switch (kind) {
-    case PERSIST_VALUE: {
-        const HRESULT hr = ValueToText(data, size, vt, &text);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        break;
-    }
-    case PERSIST_STRING:
-        text = AnsiToWide(static_cast<const char*>(data));
-        break;
-    case PERSIST_BINARY:
+    if (kind == PERSIST_BINARY) {
         return E_NOTIMPL;
-    default:
-        break; // no text
     }
-    if (text.empty() && kind != PERSIST_STRING) {
-        return E_FAIL;
+    std::wstring text;
+    const HRESULT hr = TextToStore(data, size, kind, vt, &text);
+    if (FAILED(hr)) {
+        return hr;
     }
     return WritePrivateProfileStringA(m_sectionName.c_str(), name, WideToAnsi(text).c_str(),
                                       m_fileName.c_str())

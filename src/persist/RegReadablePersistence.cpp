@@ -45,30 +45,18 @@ HRESULT CQKRegReadablePersistence::ReadValue(void* data, LONG size, const char* 
 
 HRESULT CQKRegReadablePersistence::WriteValue(const void* data, LONG size, const char* name,
                                               PersistKind kind, DWORD vt) {
-    std::wstring text;
-    switch (kind) {
-    case PERSIST_VALUE: {
-        const HRESULT hr = ValueToText(data, size, vt, &text);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        break;
-    }
-    case PERSIST_STRING:
-        text = AnsiToWide(static_cast<const char*>(data));
-        break;
-    case PERSIST_BINARY:
+    if (kind == PERSIST_BINARY) {
         if (size < 0 || (size > 0 && data == nullptr)) {
             return E_INVALIDARG;
         }
         return WriteRegistryBlock(m_root, m_subkey.c_str(), name, data, static_cast<DWORD>(size))
                    ? S_OK
                    : E_FAIL;
-    default:
-        break; // no text
     }
-    if (text.empty() && kind != PERSIST_STRING) {
-        return E_FAIL;
+    std::wstring text;
+    const HRESULT hr = TextToStore(data, size, kind, vt, &text);
+    if (FAILED(hr)) {
+        return hr;
     }
     return WriteRegistryText(m_root, m_subkey.c_str(), name, text) ? S_OK : E_FAIL;
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "persist/AnsiText.h"
+
 namespace {
 
 // Bytes of a VARIANT's value area that a scalar may use.
@@ -104,4 +106,23 @@ HRESULT TextToValue(const std::wstring& text, void* data, LONG size, DWORD vt) {
         memcpy(data, value.ValueArea(), static_cast<size_t>(size));
     }
     return S_OK;
+}
+
+HRESULT TextToStore(const void* data, LONG size, PersistKind kind, DWORD vt, std::wstring* text) {
+    text->clear();
+    switch (kind) {
+    case PERSIST_VALUE: {
+        const HRESULT hr = ValueToText(data, size, vt, text);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        break;
+    }
+    case PERSIST_STRING:
+        *text = AnsiToWide(static_cast<const char*>(data));
+        return S_OK;
+    default:
+        break; // no text
+    }
+    return text->empty() ? E_FAIL : S_OK;
 }

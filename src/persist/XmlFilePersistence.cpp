@@ -279,28 +279,17 @@ HRESULT CQKXMLFilePersistence::WriteValue(const void* data, LONG size, const cha
         return hr;
     }
     std::wstring text;
-    switch (kind) {
-    case PERSIST_VALUE:
-        hr = ValueToText(data, size, vt, &text);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        break;
-    case PERSIST_STRING:
-        text = AnsiToWide(static_cast<const char*>(data));
-        break;
-    case PERSIST_BINARY:
+    if (kind == PERSIST_BINARY) {
         hr = EncodeBase64(data, size, &text);
         if (FAILED(hr)) {
             return hr;
         }
         // The element is added whatever the encoding's length.
         return SUCCEEDED(AppendValueElement(name, text)) ? S_OK : E_FAIL;
-    default:
-        break; // no text
     }
-    if (text.empty() && kind != PERSIST_STRING) {
-        return E_FAIL;
+    hr = TextToStore(data, size, kind, vt, &text);
+    if (FAILED(hr)) {
+        return hr;
     }
     return AppendValueElement(name, text);
 }
