@@ -33,13 +33,25 @@ TEST_F(QualityGraphTest, FastRateAsksUpstreamToSkipFrames) {
         EXPECT_EQ(m_filter.Get(), record.sender);
     }
 
-    // Downstream reports that it is early: from then on the messages say Famine.
+    // Downstream reports that it is early: from then on the messages say Famine. One
+    // thread sends them in order, so once a Famine arrives no Flood follows.
     Quality early{Famine, 1000, -100, 0};
     ASSERT_HRESULT_SUCCEEDED(m_sink->SendQuality(early));
-    Sleep(20); // let a message built before the report go by
-    const size_t beforeFamine = m_source->QualityReceived().Count();
-    const std::vector<QualityRecord> famine = WaitForQuality(m_source, 3, beforeFamine);
-    ASSERT_GE(famine.size(), 3u);
+    size_t firstFamine = m_source->QualityReceived().Count();
+    for (int i = 0; i < 500; ++i) {
+        const std::vector<QualityRecord> records = m_source->QualityReceived().Records();
+        size_t at = firstFamine;
+        while (at < records.size() && records[at].quality.Type != Famine) {
+            ++at;
+        }
+        if (at < records.size()) {
+            firstFamine = at;
+            break;
+        }
+        Sleep(10);
+    }
+    const std::vector<QualityRecord> famine = WaitForQuality(m_source, 4, firstFamine);
+    ASSERT_GE(famine.size(), 4u);
     for (const QualityRecord& record : famine) {
         EXPECT_EQ(Famine, record.quality.Type);
         EXPECT_NE(-100, record.quality.Late); // the sink's own message stayed here
