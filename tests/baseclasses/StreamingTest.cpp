@@ -11,14 +11,14 @@ class StreamingTest : public InPlaceGraph {};
 TEST_F(StreamingTest, SamplesPassWithTheirTimesAndData) {
     AddAndConnect();
     RunWithoutClock();
-    std::vector<TestSampleSpec> sent;
+    std::vector<TestSampleSetup> sent;
     for (int i = 0; i < 4; ++i) {
         // Media times on every other sample; the second sample carries no time stamps.
-        TestSampleSpec spec = TestSampleSpec::Frame(i, kFrame, i % 2 == 0);
-        spec.hasTime = i != 1;
-        spec.syncPoint = i == 0;
-        ASSERT_EQ(S_OK, m_source->Deliver(spec));
-        sent.push_back(spec);
+        TestSampleSetup setup = TestSampleSetup::Frame(i, kFrame, i % 2 == 0);
+        setup.hasTime = i != 1;
+        setup.syncPoint = i == 0;
+        ASSERT_EQ(S_OK, m_source->Deliver(setup));
+        sent.push_back(setup);
     }
     const std::vector<SampleRecord> received = m_sink->Samples();
     ASSERT_EQ(sent.size(), received.size());
@@ -68,23 +68,23 @@ TEST_P(AllocatorSharingTest, SharesOrCopiesAsTheFlagsDemand) {
     RunWithoutClock();
     const int frames = 5; // more than the source's 3 buffers
     for (int i = 0; i < frames; ++i) {
-        ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSpec::Frame(i, kFrame, true)));
+        ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSetup::Frame(i, kFrame, true)));
     }
     const std::vector<DeliveryRecord> delivered = m_source->Deliveries();
     const std::vector<SampleRecord> received = m_sink->Samples();
     ASSERT_EQ(static_cast<size_t>(frames), received.size());
     for (int i = 0; i < frames; ++i) {
         SCOPED_TRACE(i);
-        const TestSampleSpec spec = TestSampleSpec::Frame(i, kFrame, true);
+        const TestSampleSetup setup = TestSampleSetup::Frame(i, kFrame, true);
         EXPECT_EQ(c.copies, received[i].sample != delivered[i].sample);
-        EXPECT_EQ(spec.start, received[i].start);
-        EXPECT_EQ(spec.stop, received[i].stop);
+        EXPECT_EQ(setup.start, received[i].start);
+        EXPECT_EQ(setup.stop, received[i].stop);
         EXPECT_TRUE(received[i].hasMediaTime);
-        EXPECT_EQ(spec.mediaStart, received[i].mediaStart);
+        EXPECT_EQ(setup.mediaStart, received[i].mediaStart);
         const BYTE added = c.modifiesData ? 1 : 0;
-        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(spec.seed, 0) + added), received[i].head[0]);
-        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(spec.seed, spec.length - 1) + added),
-                  received[i].head[spec.length - 1]);
+        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, 0) + added), received[i].head[0]);
+        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, setup.length - 1) + added),
+                  received[i].head[setup.length - 1]);
         // Only a writable upstream buffer may have been changed.
         EXPECT_EQ(!(c.modifiesData && !c.copies), delivered[i].dataUnchanged);
     }
@@ -108,14 +108,14 @@ TEST_F(StreamingTest, CopiesWhenDownstreamRefusesTheUpstreamAllocator) {
     EXPECT_GE(output.cbBuffer, 2000);
 
     RunWithoutClock();
-    TestSampleSpec spec = TestSampleSpec::Frame(0, kFrame);
-    spec.length = 2000;
-    ASSERT_EQ(S_OK, m_source->Deliver(spec));
+    TestSampleSetup setup = TestSampleSetup::Frame(0, kFrame);
+    setup.length = 2000;
+    ASSERT_EQ(S_OK, m_source->Deliver(setup));
     const std::vector<SampleRecord> received = m_sink->Samples();
     ASSERT_EQ(1u, received.size());
     EXPECT_NE(m_source->Deliveries()[0].sample, received[0].sample);
     EXPECT_EQ(2000, received[0].length);
-    EXPECT_EQ(TestPatternByte(spec.seed, 255), received[0].head[255]);
+    EXPECT_EQ(TestPatternByte(setup.seed, 255), received[0].head[255]);
 }
 
 TEST_F(StreamingTest, WhileCopyingTheOutputAcceptsOnlyItsCurrentType) {
@@ -174,13 +174,13 @@ TEST_F(StreamingTest, PauseWithUnconnectedInputSendsEndOfStreamDownstream) {
 TEST_F(StreamingTest, FlushDiscardsSamplesUntilItEnds) {
     AddAndConnect();
     RunWithoutClock();
-    ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSpec::Frame(0, kFrame)));
+    ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSetup::Frame(0, kFrame)));
     ASSERT_HRESULT_SUCCEEDED(m_source->DeliverBeginFlush());
     EXPECT_EQ(1, m_sink->BeginFlushCount());
-    EXPECT_EQ(S_FALSE, m_source->Deliver(TestSampleSpec::Frame(1, kFrame)));
+    EXPECT_EQ(S_FALSE, m_source->Deliver(TestSampleSetup::Frame(1, kFrame)));
     ASSERT_HRESULT_SUCCEEDED(m_source->DeliverEndFlush());
     EXPECT_EQ(1, m_sink->EndFlushCount());
-    ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSpec::Frame(2, kFrame)));
+    ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSetup::Frame(2, kFrame)));
     const std::vector<SampleRecord> received = m_sink->Samples();
     ASSERT_EQ(2u, received.size());
     EXPECT_EQ(2 * kFrame, received[1].start);
@@ -190,7 +190,7 @@ TEST_F(StreamingTest, NewSegmentAndEndOfStreamReachTheSink) {
     AddAndConnect();
     RunWithoutClock();
     ASSERT_HRESULT_SUCCEEDED(m_source->DeliverNewSegment(0, 800, 1.0));
-    ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSpec::Frame(0, kFrame)));
+    ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSetup::Frame(0, kFrame)));
     ASSERT_HRESULT_SUCCEEDED(m_source->DeliverEndOfStream());
     const std::vector<SegmentRecord> segments = m_sink->Segments();
     ASSERT_EQ(1u, segments.size());
@@ -207,7 +207,7 @@ TEST_F(StreamingTest, SamplesAreRefusedOnceStopped) {
     AddAndConnect();
     RunWithoutClock();
     ASSERT_HRESULT_SUCCEEDED(m_control->Stop());
-    EXPECT_HRESULT_FAILED(m_source->Deliver(TestSampleSpec::Frame(0, kFrame)));
+    EXPECT_HRESULT_FAILED(m_source->Deliver(TestSampleSetup::Frame(0, kFrame)));
     EXPECT_TRUE(m_sink->Samples().empty());
 }
 

@@ -69,6 +69,6 @@ void RateFilterGraph::SetEnable(bool enable) {
 
 void RateFilterGraph::DeliverFrames(int first, int count) {
     for (int i = first; i < first + count; ++i) {
-        ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSpec::Frame(i, kFrameTime)));
+        ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSetup::Frame(i, kFrameTime)));
     }
 }

@@ -57,15 +57,15 @@ bool HoldsPattern(const BYTE* data, long length, BYTE seed) {
 
 } // namespace
 
-TestSampleSpec TestSampleSpec::Frame(int index, REFERENCE_TIME duration, bool mediaTimes) {
-    TestSampleSpec spec;
-    spec.start = index * duration;
-    spec.stop = (index + 1) * duration;
-    spec.hasMediaTime = mediaTimes;
-    spec.mediaStart = index;
-    spec.mediaStop = index + 1;
-    spec.seed = static_cast<BYTE>(index * 7);
-    return spec;
+TestSampleSetup TestSampleSetup::Frame(int index, REFERENCE_TIME duration, bool mediaTimes) {
+    TestSampleSetup setup;
+    setup.start = index * duration;
+    setup.stop = (index + 1) * duration;
+    setup.hasMediaTime = mediaTimes;
+    setup.mediaStart = index;
+    setup.mediaStop = index + 1;
+    setup.seed = static_cast<BYTE>(index * 7);
+    return setup;
 }
 
 CTestPushSourcePin::CTestPushSourcePin(CTestPushSource* source, CCritSec* lock, HRESULT* phr)
@@ -353,7 +353,7 @@ void CTestPushSource::SetAllocatorProperties(const ALLOCATOR_PROPERTIES& propert
     m_properties = properties;
 }
 
-HRESULT CTestPushSource::Deliver(const TestSampleSpec& spec) {
+HRESULT CTestPushSource::Deliver(const TestSampleSetup& setup) {
     ComPtr<IMediaSample> sample;
     HRESULT hr = m_pin->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr)) {
@@ -364,23 +364,23 @@ HRESULT CTestPushSource::Deliver(const TestSampleSpec& spec) {
     if (FAILED(hr)) {
         return hr;
     }
-    if (spec.length > sample->GetSize()) {
+    if (setup.length > sample->GetSize()) {
         return VFW_E_BUFFER_OVERFLOW;
     }
-    FillPattern(data, spec.length, spec.seed);
-    sample->SetActualDataLength(spec.length);
-    REFERENCE_TIME start = spec.start;
-    REFERENCE_TIME stop = spec.stop;
-    sample->SetTime(spec.hasTime ? &start : nullptr, spec.hasTime ? &stop : nullptr);
-    LONGLONG mediaStart = spec.mediaStart;
-    LONGLONG mediaStop = spec.mediaStop;
-    sample->SetMediaTime(spec.hasMediaTime ? &mediaStart : nullptr,
-                         spec.hasMediaTime ? &mediaStop : nullptr);
-    sample->SetSyncPoint(spec.syncPoint ? TRUE : FALSE);
-    sample->SetDiscontinuity(spec.discontinuity ? TRUE : FALSE);
+    FillPattern(data, setup.length, setup.seed);
+    sample->SetActualDataLength(setup.length);
+    REFERENCE_TIME start = setup.start;
+    REFERENCE_TIME stop = setup.stop;
+    sample->SetTime(setup.hasTime ? &start : nullptr, setup.hasTime ? &stop : nullptr);
+    LONGLONG mediaStart = setup.mediaStart;
+    LONGLONG mediaStop = setup.mediaStop;
+    sample->SetMediaTime(setup.hasMediaTime ? &mediaStart : nullptr,
+                         setup.hasMediaTime ? &mediaStop : nullptr);
+    sample->SetSyncPoint(setup.syncPoint ? TRUE : FALSE);
+    sample->SetDiscontinuity(setup.discontinuity ? TRUE : FALSE);
 
     const HRESULT delivered = m_pin->Deliver(sample.Get());
-    DeliveryRecord record{sample.Get(), delivered, HoldsPattern(data, spec.length, spec.seed)};
+    DeliveryRecord record{sample.Get(), delivered, HoldsPattern(data, setup.length, setup.seed)};
     CAutoLock lock(&m_recordLock);
     m_deliveries.push_back(record);
     return delivered;

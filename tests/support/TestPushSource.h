@@ -13,7 +13,7 @@
 
 // One sample for the source to deliver. Its data are `length` bytes, byte i holding
 // (seed + i) mod 256.
-struct TestSampleSpec {
+struct TestSampleSetup {
     bool hasTime = true;
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
@@ -27,7 +27,7 @@ struct TestSampleSpec {
 
     // Frame `index` of a stream of frames `duration` long, with media times index, index + 1
     // when asked for.
-    static TestSampleSpec Frame(int index, REFERENCE_TIME duration, bool mediaTimes = false);
+    static TestSampleSetup Frame(int index, REFERENCE_TIME duration, bool mediaTimes = false);
 };
 
 // The byte at `offset` of a sample delivered with `seed`.
@@ -121,7 +121,7 @@ public:
     void SetDuration(LONGLONG duration) { m_duration = m_stop = duration; }
 
     // Streaming, once the graph is paused or running.
-    HRESULT Deliver(const TestSampleSpec& spec);
+    HRESULT Deliver(const TestSampleSetup& setup);
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
     HRESULT DeliverEndOfStream();
     HRESULT DeliverBeginFlush();
