@@ -17,27 +17,14 @@ CTransInPlaceFilter::CTransInPlaceFilter(const char* objectName, IUnknown* outer
     (void)phr; // nothing here can fail; the derived filter's signature carries it
 }
 
-CBasePin* CTransInPlaceFilter::GetPin(int n) {
-    if (m_pInput == nullptr) {
-        HRESULT hr = S_OK;
-        m_pInput =
-            new (std::nothrow) CTransInPlaceInputPin("TransInPlace input pin", this, &hr, L"Input");
-        if (m_pInput == nullptr || FAILED(hr)) {
-            delete m_pInput;
-            m_pInput = nullptr;
-            return nullptr;
-        }
-        m_pOutput = new (std::nothrow)
-            CTransInPlaceOutputPin("TransInPlace output pin", this, &hr, L"Output");
-        if (m_pOutput == nullptr || FAILED(hr)) {
-            delete m_pOutput;
-            m_pOutput = nullptr;
-            delete m_pInput;
-            m_pInput = nullptr;
-            return nullptr;
-        }
-    }
-    return ExistingPin(n);
+// The two in-place pins, "Input" and "Output".
+CTransformInputPin* CTransInPlaceFilter::CreateInputPin(HRESULT* phr) {
+    return new (std::nothrow) CTransInPlaceInputPin("TransInPlace input pin", this, phr, L"Input");
+}
+
+CTransformOutputPin* CTransInPlaceFilter::CreateOutputPin(HRESULT* phr) {
+    return new (std::nothrow)
+        CTransInPlaceOutputPin("TransInPlace output pin", this, phr, L"Output");
 }
 
 CTransInPlaceInputPin* CTransInPlaceFilter::InputPin() const {

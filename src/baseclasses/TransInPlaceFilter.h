@@ -14,15 +14,12 @@ class CTransInPlaceOutputPin;
 // Transform, when the upstream allocator is read-only and the filter modifies data, or when
 // downstream does not take the upstream allocator.
 //
-// A derived filter that creates its own pins in GetPin must derive them from
-// CTransInPlaceInputPin and CTransInPlaceOutputPin.
+// A derived filter that creates its own pins (CreateInputPin, CreateOutputPin) must derive
+// them from CTransInPlaceInputPin and CTransInPlaceOutputPin.
 class CTransInPlaceFilter : public CTransformFilter {
 public:
     CTransInPlaceFilter(const char* objectName, IUnknown* outer, REFCLSID clsid, HRESULT* phr,
                         bool modifiesData = true);
-
-    // Creates the two in-place pins ("Input", "Output") on first use.
-    CBasePin* GetPin(int n) override;
 
     // Changes one sample in place. S_OK delivers it, S_FALSE drops it, an error ends
     // streaming.
@@ -52,6 +49,8 @@ public:
     bool UsingDifferentAllocators() const;
 
 protected:
+    CTransformInputPin* CreateInputPin(HRESULT* phr) override;
+    CTransformOutputPin* CreateOutputPin(HRESULT* phr) override;
     // An output buffer holding a copy of the sample, its properties included.
     HRESULT CopySample(IMediaSample* source, IMediaSample** copy);
 

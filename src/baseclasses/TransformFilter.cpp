@@ -26,26 +26,37 @@ int CTransformFilter::GetPinCount() {
 }
 
 CBasePin* CTransformFilter::GetPin(int n) {
-    if (m_pInput == nullptr) {
-        HRESULT hr = S_OK;
-        m_pInput =
-            new (std::nothrow) CTransformInputPin("Transform input pin", this, &hr, L"XForm In");
-        if (m_pInput == nullptr || FAILED(hr)) {
-            delete m_pInput;
-            m_pInput = nullptr;
-            return nullptr;
-        }
-        m_pOutput =
-            new (std::nothrow) CTransformOutputPin("Transform output pin", this, &hr, L"XForm Out");
-        if (m_pOutput == nullptr || FAILED(hr)) {
-            delete m_pOutput;
-            m_pOutput = nullptr;
-            delete m_pInput;
-            m_pInput = nullptr;
-            return nullptr;
-        }
+    return CreatePins() ? ExistingPin(n) : nullptr;
+}
+
+CTransformInputPin* CTransformFilter::CreateInputPin(HRESULT* phr) {
+    return new (std::nothrow) CTransformInputPin("Transform input pin", this, phr, L"XForm In");
+}
+
+CTransformOutputPin* CTransformFilter::CreateOutputPin(HRESULT* phr) {
+    return new (std::nothrow) CTransformOutputPin("Transform output pin", this, phr, L"XForm Out");
+}
+
+bool CTransformFilter::CreatePins() {
+    if (m_pInput != nullptr) {
+        return true;
     }
-    return ExistingPin(n);
+    HRESULT hr = S_OK;
+    m_pInput = CreateInputPin(&hr);
+    if (m_pInput == nullptr || FAILED(hr)) {
+        delete m_pInput;
+        m_pInput = nullptr;
+        return false;
+    }
+    m_pOutput = CreateOutputPin(&hr);
+    if (m_pOutput == nullptr || FAILED(hr)) {
+        delete m_pOutput;
+        m_pOutput = nullptr;
+        delete m_pInput;
+        m_pInput = nullptr;
+        return false;
+    }
+    return true;
 }
 
 CBasePin* CTransformFilter::ExistingPin(int n) const {

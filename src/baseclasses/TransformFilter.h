@@ -20,9 +20,8 @@ public:
     CTransformFilter(const char* objectName, IUnknown* outer, REFCLSID clsid);
     ~CTransformFilter() override;
 
-    // Two pins; GetPin creates both on first use ("XForm In", "XForm Out"). A derived filter
-    // that creates pins of its own classes overrides GetPin and sets m_pInput and m_pOutput;
-    // the base deletes them.
+    // Two pins; GetPin creates both on first use through CreateInputPin and CreateOutputPin
+    // ("XForm In", "XForm Out" here). The base deletes them.
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
     // "In" answers pin 0 and "Out" pin 1; E_OUTOFMEMORY when that pin does not exist.
@@ -71,6 +70,11 @@ public:
 protected:
     // Gets an output sample and copies the input sample's times and flags to it.
     virtual HRESULT InitializeOutputSample(IMediaSample* in, IMediaSample** out);
+    // The pins of this filter's classes; a derived filter returns its own.
+    virtual CTransformInputPin* CreateInputPin(HRESULT* phr);
+    virtual CTransformOutputPin* CreateOutputPin(HRESULT* phr);
+    // Creates both pins unless they exist; false, with neither pin, when one cannot be made.
+    bool CreatePins();
     // Pin n of the pair once GetPin has created it; null otherwise.
     CBasePin* ExistingPin(int n) const;
     // Records a sample that Transform dropped; the first drop since the last pause raises

@@ -68,25 +68,17 @@ STDMETHODIMP CDynRateCtrl::NonDelegatingQueryInterface(REFIID riid, void** ppv) 
 // Pin 0 creates both pins; pin 1 is answered only once they exist.
 CBasePin* CDynRateCtrl::GetPin(int n) {
     if (n == 0) {
-        if (m_pInput == nullptr) {
-            HRESULT hr = S_OK;
-            m_pInput = new (std::nothrow) CDynRateInputPin(this, &hr);
-            if (m_pInput == nullptr) {
-                return nullptr;
-            }
-            m_pOutput = new (std::nothrow) CDynRateOutputPin(this, &hr);
-            if (m_pOutput == nullptr) {
-                delete m_pInput;
-                m_pInput = nullptr;
-                return nullptr;
-            }
-        }
-        return m_pInput;
+        return CreatePins() ? m_pInput : nullptr;
     }
-    if (n == 1) {
-        return m_pOutput;
-    }
-    return nullptr;
+    return n == 1 ? m_pOutput : nullptr;
+}
+
+CTransformInputPin* CDynRateCtrl::CreateInputPin(HRESULT* phr) {
+    return new (std::nothrow) CDynRateInputPin(this, phr);
+}
+
+CTransformOutputPin* CDynRateCtrl::CreateOutputPin(HRESULT* phr) {
+    return new (std::nothrow) CDynRateOutputPin(this, phr);
 }
 
 HRESULT CDynRateCtrl::CheckInputType(const CMediaType* type) {

@@ -88,6 +88,9 @@ public:
     CRateEngine& Engine() { return m_engine; }
 
 protected:
+    CTransformInputPin* CreateInputPin(HRESULT* phr) override;
+    CTransformOutputPin* CreateOutputPin(HRESULT* phr) override;
+
     // CPersistStream
     HRESULT GetPersistClassID(CLSID* clsid) override;
     HRESULT WriteToStream(IStream* stream) override;
