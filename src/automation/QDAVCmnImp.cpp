@@ -2,55 +2,19 @@
 
 #include <string>
 
+#include "automation/PageText.h"
+#include "persist/Bstr.h"
 #include "persist/XmlFilePersistence.h"
-
-namespace {
-
-// A BSTR as a narrow string in the thread's ANSI code page; null is "".
-std::string Narrow(BSTR text) {
-    if (text == nullptr) {
-        return std::string();
-    }
-    const int length = SysStringLen(text);
-    if (length == 0) {
-        return std::string();
-    }
-    const int bytes =
-        WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(bytes, '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, &narrow[0], bytes, nullptr, nullptr);
-    return narrow;
-}
-
-// Releases a BSTR at the end of a scope.
-class CBstr {
-public:
-    CBstr() = default;
-    ~CBstr() { SysFreeString(m_text); }
-    CBstr(const CBstr&) = delete;
-    CBstr& operator=(const CBstr&) = delete;
-    BSTR* Out() { return &m_text; }
-    BSTR Get() const { return m_text; }
-
-private:
-    BSTR m_text = nullptr;
-};
-
-} // namespace
 
 CQDAVCmnImp::CQDAVCmnImp(const char* settingsKeyPath, HRESULT* phr) {
     if (settingsKeyPath == nullptr) {
         return;
     }
-    const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, settingsKeyPath, -1, nullptr, 0);
-    m_settingsKeyPath = length > 0 ? SysAllocStringLen(nullptr, length - 1) : nullptr;
-    if (m_settingsKeyPath == nullptr) {
-        if (phr != nullptr) {
-            *phr = E_OUTOFMEMORY;
-        }
-        return;
+    const std::wstring path = WideFromNarrow(settingsKeyPath);
+    m_settingsKeyPath = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+    if (m_settingsKeyPath == nullptr && phr != nullptr) {
+        *phr = E_OUTOFMEMORY;
     }
-    MultiByteToWideChar(CP_THREAD_ACP, 0, settingsKeyPath, -1, m_settingsKeyPath, length);
 }
 
 CQDAVCmnImp::~CQDAVCmnImp() {
@@ -69,24 +33,25 @@ STDMETHODIMP CQDAVCmnImp::get_FilterState(LONG* /*state*/) {
 // Export always writes XML, whatever the file's extension.
 STDMETHODIMP CQDAVCmnImp::ExportSettings(BSTR fileName) {
     CBstr filterName;
-    const HRESULT hr = get_FilterName(filterName.Out());
+    const HRESULT hr = get_FilterName(filterName.Receive());
     if (FAILED(hr)) {
         return hr;
     }
-    return m_persistence.SaveXml(Narrow(fileName).c_str(), Narrow(filterName.Get()).c_str(), this);
+    return m_persistence.SaveXml(NarrowFromWide(fileName).c_str(),
+                                 NarrowFromWide(filterName.Get()).c_str(), this);
 }
 
 // An XML file goes through the XML reader; anything else, a missing file
 // included, through the INI reader with the filter's name as the section.
 STDMETHODIMP CQDAVCmnImp::ImportSettings(BSTR fileName) {
-    const std::string narrowFile = Narrow(fileName);
+    const std::string narrowFile = NarrowFromWide(fileName);
     const bool isXml = CQKXMLFilePersistence::IsXmlFile(narrowFile.c_str());
     CBstr filterName;
-    const HRESULT hr = get_FilterName(filterName.Out());
+    const HRESULT hr = get_FilterName(filterName.Receive());
     if (FAILED(hr)) {
         return hr;
     }
-    const std::string section = Narrow(filterName.Get());
+    const std::string section = NarrowFromWide(filterName.Get());
     if (isXml) {
         return m_persistence.LoadXml(narrowFile.c_str(), section.c_str(), this);
     }
@@ -95,20 +60,22 @@ STDMETHODIMP CQDAVCmnImp::ImportSettings(BSTR fileName) {
 
 STDMETHODIMP CQDAVCmnImp::LoadSettings() {
     CBstr keyPath;
-    const HRESULT hr = GetSettingsKeyPath(keyPath.Out());
+    const HRESULT hr = GetSettingsKeyPath(keyPath.Receive());
     if (FAILED(hr)) {
         return hr;
     }
-    return m_persistence.LoadRegReadable(HKEY_CURRENT_USER, Narrow(keyPath.Get()).c_str(), this);
+    return m_persistence.LoadRegReadable(HKEY_CURRENT_USER, NarrowFromWide(keyPath.Get()).c_str(),
+                                         this);
 }
 
 STDMETHODIMP CQDAVCmnImp::CommitSettings() {
     CBstr keyPath;
-    const HRESULT hr = GetSettingsKeyPath(keyPath.Out());
+    const HRESULT hr = GetSettingsKeyPath(keyPath.Receive());
     if (FAILED(hr)) {
         return hr;
     }
-    return m_persistence.SaveRegReadable(HKEY_CURRENT_USER, Narrow(keyPath.Get()).c_str(), this);
+    return m_persistence.SaveRegReadable(HKEY_CURRENT_USER, NarrowFromWide(keyPath.Get()).c_str(),
+                                         this);
 }
 
 // The buffer carries no length: it is taken to hold what the current settings
