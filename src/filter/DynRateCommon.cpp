@@ -17,6 +17,14 @@ constexpr DWORD kStateTimeoutMs = 1000;
 // The bitmap header sits here in a VIDEOINFOHEADER (and the grey-scale block).
 constexpr ULONG kBitmapHeaderOffset = 48;
 
+// The one pin of each direction has index 0; every other index is refused first.
+HRESULT CheckPinArguments(LONG index, const void* result) {
+    if (index != 0) {
+        return E_INVALIDARG;
+    }
+    return result != nullptr ? S_OK : E_POINTER;
+}
+
 HRESULT PinName(CBasePin* pin, BSTR* name) {
     if (pin == nullptr) {
         return E_FAIL;
@@ -87,51 +95,41 @@ STDMETHODIMP CDynRateCtrl::get_OutputPinsCount(LONG* count) {
 }
 
 STDMETHODIMP CDynRateCtrl::get_InputPinName(LONG index, BSTR* name) {
-    if (index != 0) {
-        return E_INVALIDARG;
-    }
-    if (name == nullptr) {
-        return E_POINTER;
+    const HRESULT checked = CheckPinArguments(index, name);
+    if (checked != S_OK) {
+        return checked;
     }
     return PinName(m_pInput, name);
 }
 
 STDMETHODIMP CDynRateCtrl::get_OutputPinName(LONG index, BSTR* name) {
-    if (index != 0) {
-        return E_INVALIDARG;
-    }
-    if (name == nullptr) {
-        return E_POINTER;
+    const HRESULT checked = CheckPinArguments(index, name);
+    if (checked != S_OK) {
+        return checked;
     }
     return PinName(m_pOutput, name);
 }
 
 STDMETHODIMP CDynRateCtrl::get_IsQORLInputPinConnected(LONG index, VARIANT_BOOL* connected) {
-    if (index != 0) {
-        return E_INVALIDARG;
-    }
-    if (connected == nullptr) {
-        return E_POINTER;
+    const HRESULT checked = CheckPinArguments(index, connected);
+    if (checked != S_OK) {
+        return checked;
     }
     return ConnectionState(m_pInput, connected);
 }
 
 STDMETHODIMP CDynRateCtrl::get_IsQORLOutputPinConnected(LONG index, VARIANT_BOOL* connected) {
-    if (index != 0) {
-        return E_INVALIDARG;
-    }
-    if (connected == nullptr) {
-        return E_POINTER;
+    const HRESULT checked = CheckPinArguments(index, connected);
+    if (checked != S_OK) {
+        return checked;
     }
     return ConnectionState(m_pOutput, connected);
 }
 
 STDMETHODIMP CDynRateCtrl::get_InputPinStreamType(LONG index, LONG* type) {
-    if (index != 0) {
-        return E_INVALIDARG;
-    }
-    if (type == nullptr) {
-        return E_POINTER;
+    const HRESULT checked = CheckPinArguments(index, type);
+    if (checked != S_OK) {
+        return checked;
     }
     *type = kVideoStreamType;
     return S_OK;
@@ -146,11 +144,9 @@ STDMETHODIMP CDynRateCtrl::get_OutputPinStreamType(LONG index, LONG* type) {
 // short to hold it.
 HRESULT CDynRateCtrl::ReadConnectionFormat(CBasePin* pin, LONG index, FormatField field,
                                            LONG* value) {
-    if (index != 0) {
-        return E_INVALIDARG;
-    }
-    if (value == nullptr) {
-        return E_POINTER;
+    const HRESULT checked = CheckPinArguments(index, value);
+    if (checked != S_OK) {
+        return checked;
     }
     *value = -1;
     if (pin == nullptr || !pin->IsConnected()) {
