@@ -40,7 +40,11 @@ REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate) const {
                        static_cast<double>(m_orig0));
 }
 
-void CRateEngine::ClearCaches() {
+void CRateEngine::ClearReferencePoints() {
+    m_orig0 = 0;
+    m_trans0 = 0;
+    m_lastInputStop = 0;
+    m_lastOutputStop = 0;
     m_cachedRate = 0.0;
     m_cachedBase = 0;
     m_cachedIncrement = 0;
@@ -100,21 +104,13 @@ void CRateEngine::ResetSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
     *scaledStop = TruncateToTime(static_cast<double>(stop) / rate);
     m_inputSegmentStart = start;
     m_outputSegmentStart = *scaledStart;
-    m_orig0 = 0;
-    m_trans0 = 0;
-    m_lastInputStop = 0;
-    m_lastOutputStop = 0;
-    ClearCaches();
+    ClearReferencePoints();
 }
 
 void CRateEngine::ResetStream() {
     m_sampleCounter = 0;
     CAutoLock lock(&m_rateLock);
-    m_orig0 = 0;
-    m_trans0 = 0;
-    m_lastInputStop = 0;
-    m_lastOutputStop = 0;
-    ClearCaches();
+    ClearReferencePoints();
     m_lastDownstreamLateness = 0;
 }
 

@@ -90,7 +90,8 @@ private:
     // Unlocked helpers; the caller holds the rate lock.
     double EffectiveRateLocked() const;
     REFERENCE_TIME MapForward(REFERENCE_TIME time, double rate) const;
-    void ClearCaches();
+    // Reference points and last stops to 0, the adjusted-duration cache emptied.
+    void ClearReferencePoints();
 
     CCritSec m_rateLock;
     VARIANT_BOOL m_enable = Enabled;
