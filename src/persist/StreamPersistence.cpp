@@ -12,6 +12,46 @@ const DWORD kUtf16StringMarker = 0xFFFFFFFF;
 // Strings of this many UTF-16 units or more are refused in both directions.
 const DWORD kStringUnitLimit = 0x40000000;
 
+// Reads until count bytes have arrived or the stream ends, since a stream may deliver
+// fewer bytes per call than asked; *got tells how many arrived.
+HRESULT ReadFully(IStream* stream, void* data, ULONG count, ULONG* got) {
+    BYTE* target = static_cast<BYTE*>(data);
+    *got = 0;
+    while (*got < count) {
+        ULONG piece = 0;
+        const HRESULT hr = stream->Read(target + *got, count - *got, &piece);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (piece == 0) {
+            break;
+        }
+        *got += piece < count - *got ? piece : count - *got;
+    }
+    return S_OK;
+}
+
+// Reads one value of count bytes into data only when it is complete: S_FALSE (data kept)
+// when the stream has ended before it, STG_E_READFAULT when it ends inside it.
+HRESULT ReadWhole(IStream* stream, void* data, ULONG count) {
+    std::vector<BYTE> value(count);
+    ULONG got = 0;
+    const HRESULT hr = ReadFully(stream, value.data(), count, &got);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (got == 0 && count != 0) {
+        return S_FALSE;
+    }
+    if (got < count) {
+        return STG_E_READFAULT;
+    }
+    if (count != 0) {
+        memcpy(data, value.data(), count);
+    }
+    return S_OK;
+}
+
 // Reads exactly count bytes in pieces, so that a corrupt stored length costs no more memory
 // than the stream really delivers. A stream that ends early gives E_FAIL.
 HRESULT ReadExactly(IStream* stream, ULONG count, std::vector<BYTE>* bytes) {
@@ -21,11 +61,11 @@ HRESULT ReadExactly(IStream* stream, ULONG count, std::vector<BYTE>* bytes) {
         const ULONG wanted = static_cast<ULONG>(
             count - bytes->size() < sizeof(chunk) ? count - bytes->size() : sizeof(chunk));
         ULONG got = 0;
-        const HRESULT hr = stream->Read(chunk, wanted, &got);
+        const HRESULT hr = ReadFully(stream, chunk, wanted, &got);
         if (FAILED(hr)) {
             return hr;
         }
-        bytes->insert(bytes->end(), chunk, chunk + (got < wanted ? got : wanted));
+        bytes->insert(bytes->end(), chunk, chunk + got);
         if (got < wanted) {
             return E_FAIL;
         }
@@ -33,17 +73,20 @@ HRESULT ReadExactly(IStream* stream, ULONG count, std::vector<BYTE>* bytes) {
     return S_OK;
 }
 
-// Reads one 32-bit word; S_FALSE when the stream has ended before it.
+// Reads one 32-bit word of a string; S_FALSE when the stream has ended before it.
 HRESULT ReadWord(IStream* stream, DWORD* word) {
-    ULONG got = 0;
-    const HRESULT hr = stream->Read(word, sizeof(*word), &got);
+    const HRESULT hr = ReadWhole(stream, word, sizeof(*word));
+    return hr == STG_E_READFAULT ? E_FAIL : hr;
+}
+
+// Writes all count bytes; a stream that takes fewer is full.
+HRESULT WriteAll(IStream* stream, const void* data, ULONG count) {
+    ULONG written = 0;
+    const HRESULT hr = stream->Write(data, count, &written);
     if (FAILED(hr)) {
         return hr;
     }
-    if (got == 0) {
-        return S_FALSE;
-    }
-    return got == sizeof(*word) ? S_OK : E_FAIL;
+    return written == count ? S_OK : STG_E_MEDIUMFULL;
 }
 
 } // namespace
@@ -56,7 +99,7 @@ HRESULT CQKStreamPersistence::Write(const void* data, LONG size, const char*, Pe
     if (size < 0) {
         return E_INVALIDARG;
     }
-    return m_stream->Write(data, static_cast<ULONG>(size), nullptr);
+    return WriteAll(m_stream.Get(), data, static_cast<ULONG>(size));
 }
 
 HRESULT CQKStreamPersistence::Read(void* data, LONG size, const char*, PersistKind kind, DWORD) {
@@ -66,8 +109,10 @@ HRESULT CQKStreamPersistence::Read(void* data, LONG size, const char*, PersistKi
     if (size < 0) {
         return E_INVALIDARG;
     }
-    // A stream that ends early is not an error: the rest of the value keeps what it held.
-    return m_stream->Read(data, static_cast<ULONG>(size), nullptr);
+    // A stream that ends between values keeps the targets of the rest; one that ends
+    // inside a value is a fault and stores nothing of it.
+    const HRESULT hr = ReadWhole(m_stream.Get(), data, static_cast<ULONG>(size));
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CQKStreamPersistence::WriteString(const char* text) {
@@ -76,15 +121,15 @@ HRESULT CQKStreamPersistence::WriteString(const char* text) {
         return E_FAIL;
     }
     const DWORD header[2] = {kUtf16StringMarker, static_cast<DWORD>(wide.size())};
-    HRESULT hr = m_stream->Write(&header[0], sizeof(DWORD), nullptr);
+    HRESULT hr = WriteAll(m_stream.Get(), &header[0], sizeof(DWORD));
     if (FAILED(hr)) {
         return hr;
     }
-    hr = m_stream->Write(&header[1], sizeof(DWORD), nullptr);
+    hr = WriteAll(m_stream.Get(), &header[1], sizeof(DWORD));
     if (FAILED(hr)) {
         return hr;
     }
-    return m_stream->Write(wide.data(), static_cast<ULONG>(wide.size() * sizeof(wchar_t)), nullptr);
+    return WriteAll(m_stream.Get(), wide.data(), static_cast<ULONG>(wide.size() * sizeof(wchar_t)));
 }
 
 // The caller's buffer of size bytes receives the text and its terminator only when both fit;

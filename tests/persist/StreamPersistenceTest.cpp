@@ -185,3 +185,44 @@ TEST(StreamPersistence, OtherKindsMoveRawBytes) {
     }
     EXPECT_EQ(StreamBytes(stream.Get()), std::vector<BYTE>({1, 2, 3, 1, 2}));
 }
+
+// A stream may deliver a value in pieces; only a value cut by the stream's end is a fault,
+// and nothing of it is stored.
+TEST(StreamPersistence, LoadReadsEachValueWholeFromAStreamThatTrickles) {
+    const std::vector<BYTE> saved = {0xFF, 0xFF, 0x7B, 0x14, 0xAE, 0x47, 0xE1, 0x7A, 0x84, 0x3F};
+    const struct {
+        const char* what;
+        std::vector<BYTE> bytes;
+        ULONG bytesPerRead;
+        HRESULT result;
+        VARIANT_BOOL enable;
+        double rate;
+    } cases[] = {
+        {"one byte per read", saved, 1, S_OK, VARIANT_TRUE, 0.01},
+        {"three bytes per read", saved, 3, S_OK, VARIANT_TRUE, 0.01},
+        {"ends between the values", {0, 0}, 1, S_OK, 0, 1.0},
+        {"ends inside the rate", {0, 0, 0x7B, 0x14, 0xAE}, 2, STG_E_READFAULT, 0, 1.0},
+        {"ends inside the flag", {0}, 1, STG_E_READFAULT, VARIANT_TRUE, 1.0},
+    };
+    CQKPersistenceImpl persistence;
+    for (const auto& c : cases) {
+        ComPtr<IStream> stream(new CTrickleStream(c.bytes, c.bytesPerRead, 0));
+        CTestSettingsOwner owner(VARIANT_FALSE, 5.0);
+        EXPECT_EQ(persistence.LoadStream(stream.Get(), &owner), c.result) << c.what;
+        EXPECT_EQ(owner.Enable, c.enable) << c.what;
+        EXPECT_EQ(owner.Rate, c.rate) << c.what;
+    }
+}
+
+TEST(StreamPersistence, SaveThatTheStreamTakesOnlyInPartIsMediumFull) {
+    CQKPersistenceImpl persistence;
+    for (const ULONG budget : {0u, 1u, 2u, 9u}) {
+        CTrickleStream* trickle = new CTrickleStream({}, 1, budget);
+        ComPtr<IStream> stream(trickle);
+        CTestSettingsOwner owner(VARIANT_TRUE, 2.5);
+        EXPECT_EQ(persistence.SaveStream(stream.Get(), &owner), STG_E_MEDIUMFULL) << budget;
+    }
+    ComPtr<IStream> roomy(new CTrickleStream({}, 1, 10));
+    CTestSettingsOwner owner(VARIANT_TRUE, 1.0);
+    EXPECT_EQ(persistence.SaveStream(roomy.Get(), &owner), S_OK);
+}
