@@ -34,8 +34,12 @@ HRESULT CQKIniFilePersistence::Write(const void* data, LONG size, const char* na
 HRESULT CQKIniFilePersistence::ReadValue(void* data, LONG size, const char* name, PersistKind kind,
                                          DWORD vt) {
     char text[kIniTextBufferSize] = {};
-    GetPrivateProfileStringA(m_sectionName.c_str(), name, nullptr, text, kIniTextBufferSize,
-                             m_fileName.c_str());
+    const DWORD length = GetPrivateProfileStringA(m_sectionName.c_str(), name, nullptr, text,
+                                                  kIniTextBufferSize, m_fileName.c_str());
+    // A value's text cut to the buffer is not the stored value.
+    if (kind == PERSIST_VALUE && length >= kIniTextBufferSize - 1) {
+        return DISP_E_OVERFLOW;
+    }
     // A missing key and an empty one are alike.
     if (text[0] == '\0' && kind != PERSIST_STRING) {
         return E_FAIL;

@@ -101,8 +101,13 @@ HRESULT TextToValue(const std::wstring& text, void* data, LONG size, DWORD vt) {
         V_VT(value.Get()) = VT_EMPTY;
         return E_OUTOFMEMORY;
     }
-    if (SUCCEEDED(VariantChangeType(value.Get(), value.Get(), 0, static_cast<VARTYPE>(vt))) &&
-        size > 0) {
+    // A text that is no value of the type fails with the conversion's reason; the target
+    // keeps what it held, as for a missing value.
+    const HRESULT hr = VariantChangeType(value.Get(), value.Get(), 0, static_cast<VARTYPE>(vt));
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (size > 0) {
         memcpy(data, value.ValueArea(), static_cast<size_t>(size));
     }
     return S_OK;

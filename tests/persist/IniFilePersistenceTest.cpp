@@ -61,6 +61,7 @@ TEST(IniFilePersistence, SaveReplacesTheSectionAndKeepsOthers) {
 }
 
 TEST(IniFilePersistence, HandWrittenFilesLoad) {
+    const std::string kLongRate = "Enable=0\r\nRate=" + std::string(1000000, '9') + "\r\n";
     const struct {
         const char* what;
         const char* body;
@@ -72,7 +73,12 @@ TEST(IniFilePersistence, HandWrittenFilesLoad) {
          0.5},
         {"rate missing", "Enable=0\r\n", E_FAIL, 0, 1.0},
         {"enable empty", "Enable=\r\nRate=3\r\n", E_FAIL, VARIANT_TRUE, 1.0},
-        {"rate that is no number", "Enable=0\r\nRate=fast\r\n", S_OK, 0, 1.0},
+        {"rate that is no number", "Enable=0\r\nRate=fast\r\n", DISP_E_TYPEMISMATCH, 0, 1.0},
+        {"enable that is no number", "Enable=yes\r\nRate=3\r\n", DISP_E_TYPEMISMATCH, VARIANT_TRUE,
+         1.0},
+        {"enable beyond 16 bits", "Enable=32768\r\nRate=3\r\n", DISP_E_OVERFLOW, VARIANT_TRUE, 1.0},
+        {"rate beyond double", "Enable=0\r\nRate=1e309\r\n", DISP_E_OVERFLOW, 0, 1.0},
+        {"rate too long for the reader", kLongRate.c_str(), DISP_E_OVERFLOW, 0, 1.0},
         {"section missing", nullptr, E_FAIL, VARIANT_TRUE, 1.0},
     };
     for (const auto& c : cases) {

@@ -96,6 +96,32 @@ TEST(RegReadablePersistence, ValuesOfAnotherTypeOrEmptyAreRefused) {
     }
 }
 
+// A text that is no value of its type fails the load; the value keeps its default.
+TEST(RegReadablePersistence, TextsThatDoNotConvertFailTheLoad) {
+    const struct {
+        const char* enable;
+        const char* rate;
+        HRESULT result;
+        VARIANT_BOOL loadedEnable;
+    } cases[] = {
+        {"yes", "2", DISP_E_TYPEMISMATCH, VARIANT_TRUE},
+        {"0", "inf", DISP_E_TYPEMISMATCH, 0},
+        {"0", "abc", DISP_E_TYPEMISMATCH, 0},
+    };
+    for (const auto& c : cases) {
+        CTestRegistryKey key("Texts");
+        ASSERT_TRUE(
+            key.SetValue("Enable", REG_SZ, c.enable, static_cast<DWORD>(strlen(c.enable) + 1)));
+        ASSERT_TRUE(key.SetValue("Rate", REG_SZ, c.rate, static_cast<DWORD>(strlen(c.rate) + 1)));
+        CQKPersistenceImpl persistence;
+        CTestSettingsOwner owner(1, 7.0);
+        EXPECT_EQ(persistence.LoadRegReadable(HKEY_CURRENT_USER, key.Subkey(), &owner), c.result)
+            << c.enable << " " << c.rate;
+        EXPECT_EQ(owner.Enable, c.loadedEnable) << c.enable << " " << c.rate;
+        EXPECT_EQ(owner.Rate, 1.0) << c.enable << " " << c.rate;
+    }
+}
+
 TEST(RegReadablePersistence, StringsAreReadIntoTheCallersBufferOnlyWhenTheyFit) {
     CTestRegistryKey key("Strings");
     ASSERT_TRUE(key.SetValue("Empty", REG_SZ, "", 1));
@@ -138,3 +164,4 @@ TEST(RegReadablePersistence, BlocksAreBinaryValuesOfExactlyTheirSize) {
     EXPECT_EQ(backEnd->Read(shorter, 3, "Block", PERSIST_BINARY, VT_EMPTY), E_FAIL);
     EXPECT_EQ(BytesOf(shorter, 3), std::vector<BYTE>({9, 9, 9}));
 }
+

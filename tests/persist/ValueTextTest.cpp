@@ -43,13 +43,29 @@ TEST(ValueText, ScalarsRoundTripThroughTheirText) {
     }
 }
 
-TEST(ValueText, TextThatDoesNotConvertLeavesTheTarget) {
-    double rate = 4.0;
-    EXPECT_EQ(TextToValue(L"fast", &rate, sizeof(rate), VT_R8), S_OK);
-    EXPECT_EQ(rate, 4.0);
-    SHORT flag = 3;
-    EXPECT_EQ(TextToValue(L"99999", &flag, sizeof(flag), VT_I2), S_OK); // overflow
-    EXPECT_EQ(flag, 3);
+// A text that is no value of the type fails and leaves the target as it was.
+TEST(ValueText, TextThatDoesNotConvertFailsAndLeavesTheTarget) {
+    const std::wstring manyDigits(1000000, L'9');
+    const struct {
+        const wchar_t* what;
+        std::wstring text;
+        DWORD vt;
+    } cases[] = {
+        {L"word", L"fast", VT_R8},
+        {L"NaN", L"NaN", VT_R8},
+        {L"inf", L"inf", VT_R8},
+        {L"beyond double", L"1e309", VT_R8},
+        {L"a megabyte of digits", manyDigits, VT_R8},
+        {L"yes", L"yes", VT_I2},
+        {L"beyond short", L"32768", VT_I2},
+        {L"far beyond short", L"99999", VT_I2},
+    };
+    for (const auto& c : cases) {
+        LONGLONG target = 0x0123456789ABCDEF;
+        const LONG size = c.vt == VT_R8 ? 8 : 2;
+        EXPECT_TRUE(FAILED(TextToValue(c.text, &target, size, c.vt))) << c.what;
+        EXPECT_EQ(target, 0x0123456789ABCDEF) << c.what;
+    }
 }
 
 // Only scalars within a VARIANT's 8-byte value area are values.

@@ -175,6 +175,12 @@ TEST(XmlFilePersistence, HandWrittenDocumentsLoad) {
         {"no PARAMETERS element", Document("<Enable>0</Enable><Rate>2</Rate>"), E_FAIL,
          VARIANT_TRUE, 1.0},
         {"rate missing", Document("<PARAMETERS><Enable>0</Enable></PARAMETERS>"), E_FAIL, 0, 1.0},
+        {"rate that is no number",
+         Document("<PARAMETERS><Enable>0</Enable><Rate>NaN</Rate></PARAMETERS>"),
+         DISP_E_TYPEMISMATCH, 0, 1.0},
+        {"enable beyond 16 bits",
+         Document("<PARAMETERS><Enable>32768</Enable><Rate>2</Rate></PARAMETERS>"), DISP_E_OVERFLOW,
+         VARIANT_TRUE, 1.0},
         {"not well-formed", "<doc><PARAMETERS><Enable>0</Enable>", E_FAIL, VARIANT_TRUE, 1.0},
     };
     for (const auto& c : cases) {
