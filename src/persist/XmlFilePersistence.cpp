@@ -17,6 +17,8 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 const wchar_t kParametersElement[] = L"PARAMETERS";
+// No value of a settings owner needs more text than this; a longer one is refused unread.
+const size_t kValueTextLimit = 65536;
 
 // The title goes into a single-quoted attribute, so it is escaped for one.
 std::wstring EscapeForAttribute(const std::wstring& text) {
@@ -90,6 +92,17 @@ HRESULT LoadDocument(const std::string& fileName, ComPtr<IXMLDOMDocument>* docum
     }
     *document = loaded;
     return S_OK;
+}
+
+// A document type can expand entities far beyond the file's size, so a document with one
+// is not read.
+HRESULT RefuseDocumentType(IXMLDOMDocument* document) {
+    ComPtr<IXMLDOMDocumentType> documentType;
+    const HRESULT hr = document->get_doctype(&documentType);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return documentType != nullptr ? E_FAIL : S_OK;
 }
 
 // The first element named "PARAMETERS" anywhere in the document; S_FALSE when there is none.
@@ -179,6 +192,35 @@ HRESULT DecodeBase64(const std::wstring& text, void* data, LONG size) {
     return S_OK;
 }
 
+// Sums the texts of the element's children, stopping at the bound, before the element's
+// text is asked for as a whole.
+HRESULT CheckTextLength(IXMLDOMNode* element) {
+    ComPtr<IXMLDOMNode> child;
+    HRESULT hr = element->get_firstChild(&child);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    size_t length = 0;
+    while (child != nullptr) {
+        CBstr childText;
+        hr = child->get_text(childText.Receive());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        length += childText.Text().size();
+        if (length > kValueTextLimit) {
+            return DISP_E_OVERFLOW;
+        }
+        ComPtr<IXMLDOMNode> next;
+        hr = child->get_nextSibling(&next);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        child = next;
+    }
+    return S_OK;
+}
+
 } // namespace
 
 CQKXMLFilePersistence::CQKXMLFilePersistence(const char* fileName, const char* title)
@@ -230,7 +272,13 @@ HRESULT CQKXMLFilePersistence::SelectMode(Mode requested) {
     }
     m_mode = requested;
     if (requested == MODE_READING) {
-        return LoadDocument(m_fileName, &m_document);
+        ComPtr<IXMLDOMDocument> loaded;
+        HRESULT hr = LoadDocument(m_fileName, &loaded);
+        if (FAILED(hr) || FAILED(hr = RefuseDocumentType(loaded.Get()))) {
+            return hr;
+        }
+        m_document = loaded;
+        return S_OK;
     }
     ComPtr<IXMLDOMDocument> document;
     const HRESULT hr = CreateDocument(&document);
@@ -301,36 +349,38 @@ HRESULT CQKXMLFilePersistence::FindValueText(const char* name, std::wstring* tex
     if (hr != S_OK) {
         return FAILED(hr) ? hr : S_OK; // no "PARAMETERS": not found
     }
-    ComPtr<IXMLDOMNodeList> children;
-    hr = parameters->get_childNodes(&children);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    LONG count = 0;
-    if (children == nullptr || FAILED(hr = children->get_length(&count))) {
-        return FAILED(hr) ? hr : E_FAIL;
-    }
     const std::string wanted = LowerAnsi(name);
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> child;
+    // Sibling links, not indexes: the DOM walks its child list for each index.
+    ComPtr<IXMLDOMNode> child;
+    if (FAILED(parameters->get_firstChild(&child))) {
+        return S_OK;
+    }
+    while (child != nullptr) {
         CBstr nodeName;
-        if (FAILED(children->get_item(i, &child)) || child == nullptr ||
-            FAILED(child->get_nodeName(nodeName.Receive()))) {
+        if (FAILED(child->get_nodeName(nodeName.Receive()))) {
             text->clear(); // a failure while going through the children: not found
             return S_OK;
         }
-        if (LowerAnsi(WideToAnsi(nodeName.Text())) != wanted) {
-            continue;
+        if (LowerAnsi(WideToAnsi(nodeName.Text())) == wanted) {
+            hr = CheckTextLength(child.Get());
+            if (FAILED(hr)) {
+                return hr;
+            }
+            CBstr nodeText;
+            if (FAILED(child->get_text(nodeText.Receive()))) {
+                text->clear();
+                return S_OK;
+            }
+            if (!nodeText.Text().empty()) {
+                *text = nodeText.Text();
+                return S_OK;
+            }
         }
-        CBstr nodeText;
-        if (FAILED(child->get_text(nodeText.Receive()))) {
-            text->clear();
+        ComPtr<IXMLDOMNode> next;
+        if (FAILED(child->get_nextSibling(&next))) {
             return S_OK;
         }
-        if (!nodeText.Text().empty()) {
-            *text = nodeText.Text();
-            return S_OK;
-        }
+        child = next;
     }
     return S_OK;
 }

@@ -194,6 +194,44 @@ TEST(XmlFilePersistence, HandWrittenDocumentsLoad) {
     }
 }
 
+// A document type can expand entities without bound, so a document that has one is refused;
+// a long list of other children is walked once, and a value's text has a bound.
+TEST(XmlFilePersistence, DocumentsThatCostMoreThanTheirSizeAreRefused) {
+    std::string manyChildren;
+    for (int i = 0; i < 20000; ++i) {
+        manyChildren += "<Other>1</Other>";
+    }
+    const std::string entity = "<!DOCTYPE doc [<!ENTITY two \"2\">]>\n";
+    const struct {
+        const char* what;
+        std::string text;
+        HRESULT result;
+        VARIANT_BOOL enable;
+        double rate;
+    } cases[] = {
+        {"many children before the values",
+         Document("<PARAMETERS>" + manyChildren + "<Enable>0</Enable><Rate>2</Rate></PARAMETERS>"),
+         S_OK, 0, 2.0},
+        {"document type with an entity",
+         "<?xml version='1.0'?>\n" + entity +
+             "<doc><PARAMETERS><Enable>0</Enable><Rate>&two;</Rate></PARAMETERS></doc>",
+         E_FAIL, VARIANT_TRUE, 1.0},
+        {"value text beyond the bound",
+         Document("<PARAMETERS><Enable>0</Enable><Rate>" + std::string(100000, '1') +
+                  "</Rate></PARAMETERS>"),
+         DISP_E_OVERFLOW, 0, 1.0},
+    };
+    for (const auto& c : cases) {
+        CTempFile file("cost.xml");
+        ASSERT_TRUE(file.WriteAll(c.text));
+        CQKPersistenceImpl persistence;
+        CTestSettingsOwner owner(1, 9.0);
+        EXPECT_EQ(persistence.LoadXml(file.Path().c_str(), kTitle, &owner), c.result) << c.what;
+        EXPECT_EQ(owner.Enable, c.enable) << c.what;
+        EXPECT_EQ(owner.Rate, c.rate) << c.what;
+    }
+}
+
 TEST(XmlFilePersistence, MissingFileFailsAtTheFirstValueAndIsNotCreated) {
     CTempFile file("missing.xml");
     CQKPersistenceImpl persistence;
