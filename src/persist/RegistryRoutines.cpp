@@ -6,6 +6,11 @@
 
 namespace {
 
+// Room for the first read of a value: settings texts fit with ease.
+const DWORD kFirstReadCapacity = 256;
+// Reads tried while other writers keep making a value longer.
+const int kReadAttempts = 16;
+
 // An open registry key, closed when the object goes.
 class CRegistryKey {
 public:
@@ -25,19 +30,31 @@ public:
 
     HKEY Get() const { return m_key; }
 
-    // The value's bytes when it exists with the given type.
+    // The value's bytes when it exists with the given type. Each read returns one whole
+    // value; when another writer has made it longer than the buffer meanwhile, the read is
+    // repeated with room for the length it reports.
     bool Query(const char* name, DWORD expectedType, std::vector<BYTE>* bytes) const {
-        DWORD type = 0;
-        DWORD length = 0;
-        if (m_key == nullptr ||
-            RegQueryValueExA(m_key, name, nullptr, &type, nullptr, &length) != ERROR_SUCCESS ||
-            type != expectedType) {
+        if (m_key == nullptr) {
             return false;
         }
-        bytes->assign(length, 0);
-        return RegQueryValueExA(m_key, name, nullptr, &type, bytes->data(), &length) ==
-                   ERROR_SUCCESS &&
-               type == expectedType && length == bytes->size();
+        DWORD capacity = kFirstReadCapacity;
+        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+            bytes->assign(capacity, 0);
+            DWORD type = 0;
+            DWORD length = capacity;
+            const LONG status =
+                RegQueryValueExA(m_key, name, nullptr, &type, bytes->data(), &length);
+            if (status == ERROR_MORE_DATA) {
+                capacity = length > capacity ? length : capacity * 2;
+                continue;
+            }
+            if (status != ERROR_SUCCESS || type != expectedType || length > capacity) {
+                return false;
+            }
+            bytes->resize(length);
+            return true;
+        }
+        return false;
     }
 
     bool Set(const char* name, DWORD type, const void* data, DWORD size) const {

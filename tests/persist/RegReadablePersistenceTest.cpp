@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "persist/PersistenceImpl.h"
 #include "persist/RegReadablePersistence.h"
@@ -165,3 +167,38 @@ TEST(RegReadablePersistence, BlocksAreBinaryValuesOfExactlyTheirSize) {
     EXPECT_EQ(BytesOf(shorter, 3), std::vector<BYTE>({9, 9, 9}));
 }
 
+// Another writer committing texts of changing length between the reader's size query and its
+// read never fails a load: the reader takes one whole text or the other.
+TEST(RegReadablePersistence, LoadWhileAnotherWriterCommitsSucceeds) {
+    CTestRegistryKey key("Concurrent");
+    ASSERT_TRUE(key.SetValue("Enable", REG_SZ, "0", 2));
+    const char* rates[] = {"2.5", "2.50000000000000000000000000000000000"};
+    ASSERT_TRUE(key.SetValue("Rate", REG_SZ, rates[0], 4));
+    std::atomic<bool> stop(false);
+    std::thread writer([&] {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.Subkey(), 0, KEY_SET_VALUE, &handle) !=
+            ERROR_SUCCESS) {
+            return;
+        }
+        for (unsigned i = 0; !stop; ++i) {
+            const char* text = rates[i % 2];
+            RegSetValueExA(handle, "Rate", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           static_cast<DWORD>(strlen(text) + 1));
+        }
+        RegCloseKey(handle);
+    });
+    int failures = 0;
+    for (int i = 0; i < 300; ++i) {
+        CQKPersistenceImpl persistence;
+        CTestSettingsOwner owner(1, 7.0);
+        const HRESULT hr = persistence.LoadRegReadable(HKEY_CURRENT_USER, key.Subkey(), &owner);
+        if (hr != S_OK || owner.Rate != 2.5) {
+            ADD_FAILURE() << std::hex << hr << " " << owner.Rate << " " << owner.Enable;
+            ++failures;
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(0, failures);
+}
