@@ -9,7 +9,31 @@ namespace {
 
 constexpr LONG kGraphRunning = 2;
 
+// A loaded rate as it is stored: within the interface's bounds, not a number as the default,
+// so the getter, the page and the playback agree.
+double PlayableRate(double rate) {
+    if (std::isnan(rate)) {
+        return CRateEngine::DefaultRate;
+    }
+    if (rate < CRateEngine::MinRate) {
+        return CRateEngine::MinRate;
+    }
+    return rate > CRateEngine::MaxRate ? CRateEngine::MaxRate : rate;
+}
+
 } // namespace
+
+// Stores both settings in one hold of the rate lock; when the effective rate changes, the
+// transition runs first, as for the setters, so the output time line goes on unbroken.
+void CDynRateCtrl::StoreSettings(VARIANT_BOOL enable, double rate) {
+    CAutoLock lock(m_engine.RateLock());
+    const double effectiveRate = enable == CRateEngine::Enabled ? rate : 1.0;
+    if (effectiveRate != m_engine.EffectiveRate()) {
+        m_engine.RateChangeTransition();
+    }
+    m_engine.StoreEnable(enable);
+    m_engine.StoreRate(rate);
+}
 
 STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
     if (enable == nullptr) {
@@ -50,8 +74,7 @@ STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
     if (state == kGraphRunning) {
         return VFW_E_WRONG_STATE;
     }
-    m_engine.StoreEnable(CRateEngine::Enabled);
-    m_engine.StoreRate(CRateEngine::DefaultRate);
+    StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
     return S_OK;
 }
 
@@ -63,26 +86,24 @@ STDMETHODIMP CDynRateCtrl::GetAdjustedDuration(LONGLONG* refTime) {
     return S_OK;
 }
 
-// A load applies the defaults first, so values missing from the medium keep them.
-// Values are stored as read; the lock is not held while the medium works.
+// A load starts from the defaults, so values missing from the medium keep them, and stores
+// the final pair once; the lock is not held while the medium works.
 HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
     IQKPersistence* medium = archive->Persistence;
     if (archive->Direction == ARCHIVE_LOAD) {
-        m_engine.StoreEnable(CRateEngine::Enabled);
-        m_engine.StoreRate(CRateEngine::DefaultRate);
         VARIANT_BOOL enable = CRateEngine::Enabled;
+        double rate = CRateEngine::DefaultRate;
         HRESULT hr = medium->Read(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);
         if (FAILED(hr)) {
-            return hr;
+            enable = CRateEngine::Enabled;
+        } else {
+            hr = medium->Read(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
+            if (FAILED(hr)) {
+                rate = CRateEngine::DefaultRate;
+            }
         }
-        m_engine.StoreEnable(enable);
-        double rate = CRateEngine::DefaultRate;
-        hr = medium->Read(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        m_engine.StoreRate(rate);
-        return S_OK;
+        StoreSettings(enable, PlayableRate(rate));
+        return FAILED(hr) ? hr : S_OK;
     }
     const VARIANT_BOOL enable = m_engine.GetEnable();
     HRESULT hr = medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);

@@ -151,6 +151,31 @@ TEST_F(FilterObjectTest, StreamLoadStoresTheValuesAsRead) {
     EXPECT_EQ(1.0, rate);
 }
 
+// A loaded rate that is no playable rate is stored clamped, so the getter tells what plays.
+TEST_F(FilterObjectTest, LoadedRateOutsideTheBoundsIsStoredClamped) {
+    const struct {
+        double loaded;
+        double held;
+    } cases[] = {{45.0, 10.0},
+                 {0.001, 0.01},
+                 {-3.0, 0.01},
+                 {std::numeric_limits<double>::quiet_NaN(), 1.0},
+                 {std::numeric_limits<double>::infinity(), 10.0},
+                 {2.5, 2.5}};
+    for (const auto& c : cases) {
+        std::vector<BYTE> bytes = VersionField();
+        bytes.push_back(0xFF);
+        bytes.push_back(0xFF);
+        const BYTE* rate = reinterpret_cast<const BYTE*>(&c.loaded);
+        bytes.insert(bytes.end(), rate, rate + sizeof(c.loaded));
+        ASSERT_EQ(S_OK, LoadStream(bytes)) << c.loaded;
+        double held = 0;
+        ASSERT_EQ(S_OK, m_control->get_Rate(&held));
+        EXPECT_EQ(c.held, held) << c.loaded;
+        EXPECT_EQ(c.held, m_object->Engine().EffectiveRate()) << c.loaded;
+    }
+}
+
 TEST_F(FilterObjectTest, RateSetterKeepsItsBounds) {
     struct {
         double rate;

@@ -3,7 +3,11 @@
 
 #include <tlhelp32.h>
 
+#include <string>
 #include <vector>
+
+#include "common/FilterName.h"
+#include "common/SettingsKey.h"
 
 namespace {
 
@@ -206,3 +210,119 @@ TEST_F(RateFilterGraph, RunPauseStopCyclesAtFastRatesLeaveNoThreadBehind) {
 }
 
 } // namespace
+
+namespace {
+
+// Ways to bring a playing filter back to enabled at rate 1.0.
+HRESULT LoadRateOneFromMemory(IBaseFilter* filter) {
+    ComPtr<IQMMCommon> common;
+    HRESULT hr = filter->QueryInterface(IID_PPV_ARGS(&common));
+    if (FAILED(hr)) {
+        return hr;
+    }
+    BYTE bytes[] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    return common->LoadFromMemory(bytes);
+}
+
+HRESULT ImportRateOne(IBaseFilter* filter) {
+    ComPtr<IQMMCommon> common;
+    HRESULT hr = filter->QueryInterface(IID_PPV_ARGS(&common));
+    if (FAILED(hr)) {
+        return hr;
+    }
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path =
+        std::string(folder) + "qmvretime_" + std::to_string(GetCurrentProcessId()) + ".ini";
+    const std::string text = std::string("[") + kFilterName + "]\r\nEnable=-1\r\nRate=1\r\n";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return E_FAIL;
+    }
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    BSTR name = SysAllocString(std::wstring(path.begin(), path.end()).c_str());
+    hr = common->ImportSettings(name);
+    SysFreeString(name);
+    DeleteFileA(path.c_str());
+    return hr;
+}
+
+HRESULT LoadSettingsRateOne(IBaseFilter* filter) {
+    ComPtr<IQMMCommon> common;
+    HRESULT hr = filter->QueryInterface(IID_PPV_ARGS(&common));
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKeyPath, "Enable", REG_SZ, "-1", 3) !=
+            ERROR_SUCCESS ||
+        RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKeyPath, "Rate", REG_SZ, "1", 2) !=
+            ERROR_SUCCESS) {
+        return E_FAIL;
+    }
+    hr = common->LoadSettings();
+    DeleteSavedSettings();
+    return hr;
+}
+
+HRESULT LoadStreamOfANewFilter(IBaseFilter* filter) {
+    ComPtr<IPersistStream> fresh;
+    ComPtr<IPersistStream> persist;
+    ComPtr<IStream> stream;
+    HRESULT hr = CreateRateFilter().As(&fresh);
+    if (FAILED(hr) || FAILED(hr = filter->QueryInterface(IID_PPV_ARGS(&persist))) ||
+        FAILED(hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||
+        FAILED(hr = fresh->Save(stream.Get(), TRUE))) {
+        return hr;
+    }
+    const LARGE_INTEGER zero{};
+    hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return FAILED(hr) ? hr : persist->Load(stream.Get());
+}
+
+HRESULT ResetToDefaults(IBaseFilter* filter) {
+    ComPtr<IQMVDynRateCtrl> control;
+    const HRESULT hr = filter->QueryInterface(IID_PPV_ARGS(&control));
+    return FAILED(hr) ? hr : control->ResetToDefaultsEx(QMVDynRate_APILEVEL_1);
+}
+
+struct SettingsChangeCase {
+    const char* name;
+    HRESULT (*change)(IBaseFilter* filter);
+};
+
+class SettingsChangeWhilePaused : public RateFilterGraph,
+                                  public testing::WithParamInterface<SettingsChangeCase> {};
+
+} // namespace
+
+// Loads and resets change the rate as the setter does: the output time line goes on from
+// where it was.
+TEST_P(SettingsChangeWhilePaused, ContinuesTheOutputTimeLine) {
+    AddAndConnect();
+    SetRate(2.0);
+    ASSERT_HRESULT_SUCCEEDED(::RunWithoutClock(m_graph.Get()));
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Pause());
+    DeliverFrames(0, 4); // [0, 1600) at 2x: [0, 800)
+    ASSERT_EQ(S_OK, GetParam().change(m_filter.Get()));
+    double rate = 0;
+    ASSERT_EQ(S_OK, m_control->get_Rate(&rate));
+    EXPECT_EQ(1.0, rate);
+    DeliverFrames(4, 2); // [1600, 2400) at 1x: [800, 1600)
+    const std::vector<SampleRecord> received = m_sink->Samples();
+    ASSERT_EQ(6u, received.size());
+    EXPECT_EQ(800, received[4].start);
+    EXPECT_EQ(1200, received[4].stop);
+    EXPECT_EQ(1600, received[5].stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RateFilter, SettingsChangeWhilePaused,
+    testing::Values(SettingsChangeCase{"LoadFromMemory", LoadRateOneFromMemory},
+                    SettingsChangeCase{"ImportSettings", ImportRateOne},
+                    SettingsChangeCase{"LoadSettings", LoadSettingsRateOne},
+                    SettingsChangeCase{"StreamLoad", LoadStreamOfANewFilter},
+                    SettingsChangeCase{"ResetToDefaults", ResetToDefaults}),
+    [](const testing::TestParamInfo<SettingsChangeCase>& info) { return info.param.name; });
