@@ -7,6 +7,7 @@
 #include "common/Guids.h"
 #include "diag/Trace.h"
 #include "filter/DynRateCtrl.h"
+#include "filter/TimeArithmetic.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ LONGLONG CDynPosPassThru::ToUpstream(LONGLONG time) const {
 
 LONGLONG CDynPosPassThru::ToDownstream(LONGLONG time) const {
     return IsFilterEnabled() ? m_filter->InputToOutputTime(time) : time;
+}
+
+// The segment a seek starts arrives later from the source's thread; until then the engine
+// holds the previous one. That new segment maps its start to the start divided by the
+// rate, so a position written back after a seek is converted that way, never below 0.
+LONGLONG CDynPosPassThru::ToSeekSegment(LONGLONG time) const {
+    const REFERENCE_TIME converted =
+        TruncateToTime(static_cast<double>(time) / m_filter->Engine().EffectiveRate());
+    return converted < 0 ? 0 : converted;
 }
 
 STDMETHODIMP CDynPosPassThru::GetCapabilities(DWORD* capabilities) {
@@ -182,8 +192,8 @@ STDMETHODIMP CDynPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags
     const HRESULT hr =
         CPosPassThru::SetPositions(&upstreamCurrent, currentFlags, &upstreamStop, stopFlags);
     if (InMediaTimeFormat()) {
-        upstreamCurrent = ToDownstream(upstreamCurrent);
-        upstreamStop = ToDownstream(upstreamStop);
+        upstreamCurrent = ToSeekSegment(upstreamCurrent);
+        upstreamStop = ToSeekSegment(upstreamStop);
     }
     if (current != nullptr) {
         *current = upstreamCurrent;

@@ -34,6 +34,8 @@ private:
     bool IsFilterEnabled() const;
     LONGLONG ToUpstream(LONGLONG time) const;
     LONGLONG ToDownstream(LONGLONG time) const;
+    // An upstream position after a seek to output time in the segment the seek starts.
+    LONGLONG ToSeekSegment(LONGLONG time) const;
     bool InMediaTimeFormat() const { return !m_frameFormat; }
 
     char m_timeFormatName[128] = "";

@@ -79,6 +79,28 @@ TEST_F(SeekingGraphTest, SetPositionsWritesBackOutputTimes) {
                                                AM_SEEKING_NoPositioning));
 }
 
+// After a segment that began at input 4000 at 2x and played at 1x, the written-back position
+// is the output start of the segment the seek begins, never the old segment's mapping.
+TEST_F(SeekingGraphTest, WrittenBackPositionIsThatOfTheNewSegment) {
+    AddAndConnect();
+    SetRate(2.0);
+    RunWithoutClock();
+    ASSERT_HRESULT_SUCCEEDED(m_source->DeliverNewSegment(4000, 8000, 1.0));
+    SetRate(1.0);
+    DeliverFrames(0, 10);
+    SetRate(2.0);
+    ComPtr<IMediaSeeking> seeking = OutputPinSeeking();
+    for (const LONGLONG asked : {0LL, 400LL, 3000LL}) {
+        LONGLONG current = asked;
+        ASSERT_HRESULT_SUCCEEDED(seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning,
+                                                       nullptr, AM_SEEKING_NoPositioning));
+        const std::vector<SeekingCall> calls = m_source->SeekingCalls("SetPositions");
+        ASSERT_FALSE(calls.empty());
+        EXPECT_GE(current, 0) << asked;
+        EXPECT_EQ(calls.back().current / 2, current) << asked;
+    }
+}
+
 TEST_F(SeekingGraphTest, FormatsOfferedWithoutAskingUpstream) {
     AddAndConnect();
     ComPtr<IMediaSeeking> seeking = OutputPinSeeking();
