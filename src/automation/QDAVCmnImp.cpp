@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "automation/MemoryTransferDispatch.h"
 #include "automation/PageText.h"
 #include "persist/Bstr.h"
 #include "persist/XmlFilePersistence.h"
@@ -20,6 +21,23 @@ CQDAVCmnImp::CQDAVCmnImp(const char* settingsKeyPath, HRESULT* phr) {
 CQDAVCmnImp::~CQDAVCmnImp() {
     SysFreeString(m_settingsKeyPath);
     ReleaseTypeInfo();
+}
+
+STDMETHODIMP CQDAVCmnImp::Invoke(DISPID dispId, REFIID riid, LCID locale, WORD flags,
+                                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+                                 UINT* argError) {
+    if (riid == IID_NULL && (dispId == kDispIdLoadFromMemory || dispId == kDispIdWriteToMemory)) {
+        if ((flags & DISPATCH_METHOD) == 0) {
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        const ULONG size = static_cast<ULONG>(m_persistence.GetSize(this));
+        if (dispId == kDispIdLoadFromMemory) {
+            return InvokeLoadFromMemory(this, size, params, exception, argError);
+        }
+        return InvokeWriteToMemory(this, size, params, result, exception, argError);
+    }
+    return CFilterDispatchImpl<IQMMCommon, &IID_IQMMCommon>::Invoke(
+        dispId, riid, locale, flags, params, result, exception, argError);
 }
 
 STDMETHODIMP CQDAVCmnImp::get_FilterName(BSTR* /*name*/) {

@@ -19,6 +19,10 @@ public:
     CQDAVCmnImp(const CQDAVCmnImp&) = delete;
     CQDAVCmnImp& operator=(const CQDAVCmnImp&) = delete;
 
+    // The memory transfers are served here, the other members by the type library.
+    STDMETHODIMP Invoke(DISPID dispId, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
+                        VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
+
     STDMETHODIMP get_FilterName(BSTR* name) override;
     STDMETHODIMP ExportSettings(BSTR fileName) override;
     STDMETHODIMP ImportSettings(BSTR fileName) override;

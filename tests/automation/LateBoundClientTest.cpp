@@ -2,7 +2,9 @@
 // as a script would: every member by name, arguments as variants.
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <strmif.h>
 
@@ -245,3 +247,75 @@ TEST_F(LateBoundClientTest, CommittedSettingsReachANewFilter) {
 }
 
 } // namespace
+
+namespace {
+
+// A script's byte array: a variant holding a SAFEARRAY of VT_UI1.
+Variant ByteArray(const std::vector<BYTE>& bytes) {
+    Variant value;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    if (array == nullptr) {
+        return value;
+    }
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
+        memcpy(data, bytes.data(), bytes.size());
+        SafeArrayUnaccessData(array);
+    }
+    V_VT(value.Out()) = VT_ARRAY | VT_UI1;
+    V_ARRAY(value.Out()) = array;
+    return value;
+}
+
+std::vector<BYTE> BytesOfArray(const VARIANT& value) {
+    if (V_VT(&value) != (VT_ARRAY | VT_UI1) || V_ARRAY(&value) == nullptr) {
+        return {};
+    }
+    SAFEARRAY* array = V_ARRAY(&value);
+    std::vector<BYTE> bytes(array->rgsabound[0].cElements);
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
+        memcpy(bytes.data(), data, bytes.size());
+        SafeArrayUnaccessData(array);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Through dispatch, the memory transfers move the settings only in byte arrays; a scalar or
+// a shorter array never reaches the methods that read or write ten bytes.
+TEST_F(LateBoundClientTest, MemoryTransfersTakeOnlyByteArrays) {
+    const std::vector<BYTE> atRate2_5 = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0x04, 0x40};
+    LONG scalar = 0;
+    Variant scalarRef;
+    V_VT(scalarRef.Out()) = VT_BYREF | VT_I4;
+    V_I4REF(scalarRef.Out()) = &scalar;
+    const std::vector<Variant> refusedLoads = {Variant::Long(5), Variant::Double(2.5),
+                                               Variant::Text(L"abc"), scalarRef,
+                                               ByteArray({0xFF, 0xFF, 0, 0, 0})};
+    for (const Variant& argument : refusedLoads) {
+        EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(m_common.Get(), L"LoadFromMemory", {argument}).hr)
+            << argument.Type();
+    }
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(m_common.Get(), L"WriteToMemory", {Variant::Long(5)}).hr);
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(m_common.Get(), L"WriteToMemory", {scalarRef}).hr);
+    EXPECT_EQ(DISP_E_TYPEMISMATCH,
+              Call(m_common.Get(), L"WriteToMemory", {ByteArray(atRate2_5)}).hr);
+    EXPECT_EQ(1.0, RateOf(Get(m_filter.Get(), L"Rate")));
+
+    ASSERT_EQ(S_OK, Put(m_filter.Get(), L"Rate", Variant::Double(2.5)).hr);
+    Variant received = Variant::Long(7);
+    Variant receiver;
+    V_VT(receiver.Out()) = VT_BYREF | VT_VARIANT;
+    V_VARIANTREF(receiver.Out()) = received.Out();
+    const DispatchCall written = Call(m_common.Get(), L"WriteToMemory", {receiver});
+    ASSERT_EQ(S_OK, written.hr);
+    EXPECT_EQ(10, LongOf(written));
+    EXPECT_EQ(atRate2_5, BytesOfArray(received.Value()));
+
+    ASSERT_EQ(S_OK, Put(m_filter.Get(), L"Rate", Variant::Double(1.0)).hr);
+    ASSERT_EQ(S_OK, Call(m_common.Get(), L"LoadFromMemory", {received}).hr);
+    EXPECT_EQ(2.5, RateOf(Get(m_filter.Get(), L"Rate")));
+    ASSERT_EQ(S_OK, Call(m_common.Get(), L"LoadFromMemory", {receiver}).hr);
+}
