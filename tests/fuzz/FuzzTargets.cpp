@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/Reliability.h"
+
+// Each reader's fuzz run goes to a child process of its own, so a crash or a hang in one
+// reader shows as that reader's failure and the others still run.
+namespace {
+
+constexpr DWORD kChildLimit = 600000;
+
+class ReaderFuzz : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReaderFuzz, SurvivesAndRefusesWhatCannotBeRight) {
+    const std::string filter = std::string("FuzzTarget.DISABLED_") + GetParam();
+    const DWORD code = RunTestsInChild(filter, kChildLimit);
+    EXPECT_EQ(0u, code) << filter << " ended with exit code 0x" << std::hex << code
+                        << " (1: a check failed, 3: a hang, 0xC0000005: an access violation)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzz,
+                         testing::Values("MediaTypes", "FilterConnections", "StreamForm",
+                                         "MemoryForm", "DispatchMemory", "XmlFiles", "IniFiles",
+                                         "RegistryValues", "Base64Text"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace
