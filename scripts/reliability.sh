@@ -9,13 +9,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$build" && pwd)"
 export QMV_RELIABILITY_SCALE="$scale" WINEPREFIX="$build/wineprefix" QMV_BUILD_DIR="$build"
 status=0
+log="$(mktemp)"
 for program in fuzz soak lifecycle; do
     echo "== $program (scale $scale)"
-    if ! "$root/scripts/wine-run.sh" "$build/tests/test_$program.exe" 2>&1 |
-        grep -E '^\[(fuzz|soak|lifecycle)\]|FAILED|CRASH|HANG|Failure'; then
-        :
-    fi
-    "$root/scripts/wine-run.sh" "$build/tests/test_$program.exe" --gtest_brief=1 >/dev/null 2>&1 ||
-        status=1
+    "$root/scripts/wine-run.sh" "$build/tests/test_$program.exe" >"$log" 2>&1 || status=1
+    grep -E '^\[(fuzz|soak|lifecycle)\]|^\[  FAILED  \]|CRASH|HANG' "$log" | sort -u
 done
+rm -f "$log"
 exit $status

@@ -39,6 +39,7 @@ void Cycle(bool withFilter) {
         ASSERT_TRUE(filter);
         ComPtr<IQMVDynRateCtrl> control;
         ASSERT_HRESULT_SUCCEEDED(filter.As(&control));
+        ASSERT_EQ(S_OK, control->put_Enable(VARIANT_TRUE));
         ASSERT_EQ(S_OK, control->put_Rate(4.0));
     }
     auto* sink = new CTestSink();
@@ -123,6 +124,8 @@ ComPtr<IBaseFilter> FilterAt4x() {
     ComPtr<IBaseFilter> filter = NewRateControlFilter();
     ComPtr<IQMVDynRateCtrl> control;
     if (filter && SUCCEEDED(filter.As(&control))) {
+        // Saved settings of earlier runs may have disabled it.
+        control->put_Enable(VARIANT_TRUE);
         control->put_Rate(4.0);
     }
     return filter;

@@ -233,6 +233,7 @@ TEST(Soak, LoadsSeeWholeCommitsOfAnotherProcess) {
         torn += SUCCEEDED(hr) && !whole ? 1 : 0;
     }
     committer.join();
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKeyPath);
     std::printf("[soak] %ld loads during another process's commits: %ld failed, %ld torn\n", loads,
                 failed, torn);
     EXPECT_EQ(0u, committerCode);
