@@ -21,8 +21,9 @@ TEST_P(ReaderFuzz, SurvivesAndRefusesWhatCannotBeRight) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzz,
                          testing::Values("MediaTypes", "FilterConnections", "StreamForm",
-                                         "MemoryForm", "DispatchMemory", "XmlFiles", "IniFiles",
-                                         "RegistryValues", "Base64Text"),
+                                         "MemoryForm", "DispatchMemory", "XmlValues",
+                                         "XmlDocuments", "IniValues", "IniFiles", "RegistryValues",
+                                         "Base64Text"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -145,6 +146,23 @@ ComPtr<IBaseFilter> NewFilter() {
     return filter;
 }
 
+// Saved settings equal the loaded ones: the same flag, the same rate bits. A NaN rate only
+// has to stay a NaN: the 32-bit build's floating-point returns quiet a signalling one.
+void ExpectSameSettings(const std::vector<BYTE>& loaded, const std::vector<BYTE>& saved) {
+    ASSERT_EQ(kSettingsBytes, saved.size());
+    double loadedRate = 0;
+    double savedRate = 0;
+    std::memcpy(&loadedRate, loaded.data() + 2, sizeof(loadedRate));
+    std::memcpy(&savedRate, saved.data() + 2, sizeof(savedRate));
+    if (std::isnan(loadedRate)) {
+        EXPECT_EQ(std::vector<BYTE>(loaded.begin(), loaded.begin() + 2),
+                  std::vector<BYTE>(saved.begin(), saved.begin() + 2));
+        EXPECT_TRUE(std::isnan(savedRate));
+        return;
+    }
+    EXPECT_EQ(loaded, saved);
+}
+
 // Valid stream data of the filter: the version text and the settings.
 std::vector<BYTE> PersistData(const std::vector<BYTE>& settings) {
     std::vector<BYTE> data;
@@ -192,7 +210,7 @@ TEST(FuzzTarget, DISABLED_StreamForm) {
         const HRESULT loaded = persist->Load(in.Get());
         if (limit >= data.size()) {
             EXPECT_EQ(S_OK, loaded);
-            EXPECT_EQ(settings, SavedSettings(persist.Get()));
+            ExpectSameSettings(settings, SavedSettings(persist.Get()));
         } else {
             EXPECT_TRUE(FAILED(loaded))
                 << "loaded " << limit << " of " << data.size() << " bytes ("
@@ -243,7 +261,7 @@ TEST(FuzzTarget, DISABLED_MemoryForm) {
         size = 0;
         EXPECT_EQ(S_OK, common->WriteToMemory(out.Data(), &size));
         EXPECT_EQ(static_cast<LONG>(kSettingsBytes), size);
-        EXPECT_EQ(0, std::memcmp(out.Data(), settings.data(), kSettingsBytes));
+        ExpectSameSettings(settings, std::vector<BYTE>(out.Data(), out.Data() + kSettingsBytes));
         if (FailureCount() >= kFailuresShown) {
             break;
         }

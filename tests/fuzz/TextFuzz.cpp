@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,9 @@ std::string XmlValues(const Settings& s) {
     return "<Enable>" + std::to_string(s.enable) + "</Enable><Rate>" + Text(s.rate) + "</Rate>";
 }
 
-TextCase MakeXmlCase(FuzzRandom& random, int scale, const std::string& entityFile) {
+TextCase MakeXmlCase(FuzzRandom& random, int kind, int scale, const std::string& entityFile) {
     const Settings s = PickSettings(random);
-    switch (random.Below(8)) {
+    switch (kind) {
     case 0:
         return {XmlDocument(XmlValues(s)), Expect::Values, s, "plain"};
     case 1: {
@@ -176,53 +177,131 @@ std::string LongPath(size_t length, char leaf) {
     return path;
 }
 
-TEST(FuzzTarget, DISABLED_XmlFiles) {
-    InstallCrashReport();
-    Watchdog watchdog(kCaseLimit);
-    Watchdog::Worker* worker = watchdog.AddWorker("xml");
-    CTempFile file("fuzz.xml");
+// Loads generated files of the given kinds, one file per case, under a hang watchdog.
+class TextTarget {
+public:
+    using Maker = std::function<TextCase(FuzzRandom&, int kind)>;
+    using Loader = std::function<HRESULT(const std::string& path, CTestSettingsOwner* owner)>;
+
+    TextTarget(const char* name, const char* leaf) : m_name(name), m_file(leaf) {
+        InstallCrashReport();
+        m_worker = m_watchdog.AddWorker(name);
+    }
+
+    void Run(uint32_t target, int baseCases, const std::vector<int>& kinds, const Maker& make,
+             const Loader& load) {
+        const int cases = FuzzCases(baseCases);
+        for (int i = 0; i < cases; ++i) {
+            const uint64_t seed = FuzzSeed(target, i);
+            FuzzCaseScope scope(m_name, seed);
+            FuzzRandom random(seed);
+            m_worker->Step("making a case");
+            const TextCase c =
+                make(random, kinds[random.Below(static_cast<uint32_t>(kinds.size()))]);
+            Load(c, load);
+            if (FailureCount() >= kFailuresShown) {
+                break;
+            }
+        }
+    }
+
+    void Load(const TextCase& c, const Loader& load) {
+        SetCurrentCase(CurrentCase() + ", " + c.description);
+        ASSERT_TRUE(m_file.WriteAll(c.body));
+        CTestSettingsOwner owner(0, 7.0);
+        m_worker->Step("loading");
+        const HRESULT hr = load(m_file.Path(), &owner);
+        ++m_cases;
+        m_refused += FAILED(hr) ? 1 : 0;
+        CheckLoad(c, hr, owner);
+    }
+
+    // Long paths: a load of a file that is not there fails; a save does not crash.
+    void LongPaths(const Loader& load,
+                   const std::function<void(const std::string&, CTestSettingsOwner*)>& save) {
+        for (const size_t length : {size_t(250), size_t(259), size_t(260), size_t(261), size_t(300),
+                                    size_t(1000), size_t(5000)}) {
+            SetCurrentCase(std::string(m_name) + " long path " + std::to_string(length));
+            m_worker->Step("long path");
+            // A leaf of its own per length: no path is a prefix of another one.
+            const std::string path = LongPath(length, static_cast<char>('a' + length % 26));
+            CTestSettingsOwner owner(-1, 2.0);
+            DeleteFileA(path.c_str());
+            EXPECT_TRUE(FAILED(load(path, &owner))) << length;
+            save(path, &owner);
+            DeleteFileA(path.c_str());
+            ++m_cases;
+            ++m_refused;
+        }
+    }
+
+    ~TextTarget() { ReportCases(m_name, m_cases, m_refused); }
+
+    Watchdog::Worker* Worker() { return m_worker; }
+
+private:
+    const char* m_name;
+    CTempFile m_file;
+    Watchdog m_watchdog{kCaseLimit};
+    Watchdog::Worker* m_worker = nullptr;
+    int m_cases = 0;
+    int m_refused = 0;
+};
+
+HRESULT LoadXmlFile(const std::string& path, CTestSettingsOwner* owner) {
+    CQKPersistenceImpl persistence;
+    return persistence.LoadXml(path.c_str(), "t", owner);
+}
+
+HRESULT LoadIniFile(const std::string& path, CTestSettingsOwner* owner) {
+    CQKPersistenceImpl persistence;
+    return persistence.LoadIni(path.c_str(), "S", owner);
+}
+
+// Value texts in XML: numbers load, anything else fails the load.
+TEST(FuzzTarget, DISABLED_XmlValues) {
+    TextTarget target("xml values", "values.xml");
+    const int scale = ReliabilityScale();
+    target.Run(
+        5, 150, {0, 1, 6, 7},
+        [scale](FuzzRandom& random, int kind) { return MakeXmlCase(random, kind, scale, ""); },
+        LoadXmlFile);
+}
+
+// Document structure: many children, depth, entities and DOCTYPE, encodings, long paths.
+TEST(FuzzTarget, DISABLED_XmlDocuments) {
+    TextTarget target("xml documents", "documents.xml");
     CTempFile entity("entity.txt");
     ASSERT_TRUE(entity.WriteAll("3"));
     const int scale = ReliabilityScale();
-    const int cases = FuzzCases(150);
-    int refused = 0;
-    CQKPersistenceImpl persistence;
-    for (int i = 0; i < cases; ++i) {
-        const uint64_t seed = FuzzSeed(5, i);
-        FuzzCaseScope scope("xml file", seed);
-        FuzzRandom random(seed);
-        worker->Step("xml: making a case");
-        const TextCase c = MakeXmlCase(random, scale, entity.Path());
-        ASSERT_TRUE(file.WriteAll(c.body));
-        CTestSettingsOwner owner(0, 7.0);
-        worker->Step("xml: loading");
-        const HRESULT hr = persistence.LoadXml(file.Path().c_str(), "t", &owner);
-        refused += FAILED(hr) ? 1 : 0;
-        CheckLoad(c, hr, owner);
-        if (FailureCount() >= kFailuresShown) {
-            break;
-        }
+    const std::string entityPath = entity.Path();
+    target.Run(
+        9, 100, {0, 2, 3, 4, 5},
+        [scale, &entityPath](FuzzRandom& random, int kind) {
+            return MakeXmlCase(random, kind, scale, entityPath);
+        },
+        LoadXmlFile);
+    target.LongPaths(LoadXmlFile, [](const std::string& path, CTestSettingsOwner* owner) {
+        CQKPersistenceImpl persistence;
+        persistence.SaveXml(path.c_str(), std::string(path.size(), 'T').c_str(), owner);
+    });
+    // A document as large as a user may keep: a lookup linear in its children ends well
+    // inside the watchdog's limit.
+    const Settings s = {-1, 2.5};
+    std::string many;
+    for (int i = 0; i < 50000; ++i) {
+        many += i % 2 ? "<x>1</x>" : "<Rate/>";
     }
-    // Long paths and titles, loading and saving.
-    for (const size_t length : {size_t(250), size_t(259), size_t(260), size_t(261), size_t(300),
-                                size_t(1000), size_t(5000)}) {
-        SetCurrentCase("xml long path " + std::to_string(length));
-        worker->Step("xml: long path");
-        // A leaf of its own per length: no path is a prefix of another one.
-        const std::string path = LongPath(length, static_cast<char>('a' + length % 26));
-        CTestSettingsOwner owner(-1, 2.0);
-        EXPECT_TRUE(FAILED(persistence.LoadXml(path.c_str(), "t", &owner))) << length;
-        persistence.SaveXml(path.c_str(), std::string(length, 'T').c_str(), &owner);
-        ++refused;
-    }
-    ReportCases("xml files", cases + 7, refused);
+    SetCurrentCase("xml documents: 50000 children");
+    target.Load({XmlDocument(many + XmlValues(s)), Expect::Values, s, "50000 children"},
+                LoadXmlFile);
 }
 
-TextCase MakeIniCase(FuzzRandom& random, int scale) {
+TextCase MakeIniCase(FuzzRandom& random, int kind, int scale) {
     const Settings s = PickSettings(random);
     const std::string values =
         "Enable=" + std::to_string(s.enable) + "\r\nRate=" + Text(s.rate) + "\r\n";
-    switch (random.Below(6)) {
+    switch (kind) {
     case 0:
         return {"[S]\r\n" + values, Expect::Values, s, "plain"};
     case 1: {
@@ -261,41 +340,29 @@ TextCase MakeIniCase(FuzzRandom& random, int scale) {
     }
 }
 
-TEST(FuzzTarget, DISABLED_IniFiles) {
-    InstallCrashReport();
-    Watchdog watchdog(kCaseLimit);
-    Watchdog::Worker* worker = watchdog.AddWorker("ini");
-    CTempFile file("fuzz.ini");
+// Value texts in INI files: numbers load, anything else fails the load.
+TEST(FuzzTarget, DISABLED_IniValues) {
+    TextTarget target("ini values", "values.ini");
     const int scale = ReliabilityScale();
-    const int cases = FuzzCases(300);
-    int refused = 0;
-    CQKPersistenceImpl persistence;
-    for (int i = 0; i < cases; ++i) {
-        const uint64_t seed = FuzzSeed(6, i);
-        FuzzCaseScope scope("ini file", seed);
-        FuzzRandom random(seed);
-        worker->Step("ini: making a case");
-        const TextCase c = MakeIniCase(random, scale);
-        ASSERT_TRUE(file.WriteAll(c.body));
-        CTestSettingsOwner owner(0, 7.0);
-        worker->Step("ini: loading");
-        const HRESULT hr = persistence.LoadIni(file.Path().c_str(), "S", &owner);
-        refused += FAILED(hr) ? 1 : 0;
-        CheckLoad(c, hr, owner);
-        if (FailureCount() >= kFailuresShown) {
-            break;
-        }
-    }
-    for (const size_t length : {size_t(259), size_t(261), size_t(1000), size_t(5000)}) {
-        SetCurrentCase("ini long path " + std::to_string(length));
-        worker->Step("ini: long path");
-        const std::string path = LongPath(length, 'i');
-        CTestSettingsOwner owner(-1, 2.0);
-        persistence.SaveIni(path.c_str(), std::string(length, 'S').c_str(), &owner);
-        persistence.LoadIni(path.c_str(), std::string(length, 'S').c_str(), &owner);
-        ++refused;
-    }
-    ReportCases("ini files", cases + 4, refused);
+    target.Run(
+        6, 200, {0, 1, 4},
+        [scale](FuzzRandom& random, int kind) { return MakeIniCase(random, kind, scale); },
+        LoadIniFile);
+}
+
+// File structure: many keys, long lines, noise, long paths and section names.
+TEST(FuzzTarget, DISABLED_IniFiles) {
+    TextTarget target("ini files", "files.ini");
+    const int scale = ReliabilityScale();
+    target.Run(
+        10, 200, {0, 2, 3, 5},
+        [scale](FuzzRandom& random, int kind) { return MakeIniCase(random, kind, scale); },
+        LoadIniFile);
+    target.LongPaths(LoadIniFile, [](const std::string& path, CTestSettingsOwner* owner) {
+        CQKPersistenceImpl persistence;
+        persistence.SaveIni(path.c_str(), std::string(path.size(), 'S').c_str(), owner);
+        persistence.LoadIni(path.c_str(), std::string(path.size(), 'S').c_str(), owner);
+    });
 }
 
 } // namespace

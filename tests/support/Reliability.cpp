@@ -49,6 +49,11 @@ void SetCurrentCase(const std::string& description) {
     g_case = description;
 }
 
+std::string CurrentCase() {
+    std::lock_guard<std::mutex> lock(g_caseLock);
+    return g_case;
+}
+
 void InstallCrashReport() {
     SetUnhandledExceptionFilter(ReportCrash);
 }
@@ -85,8 +90,9 @@ void Watchdog::Watch() {
         if (quiet < m_limit || m_stop.load()) {
             continue;
         }
-        std::fprintf(stderr, "\nHANG: no progress for %lu ms; last step of each thread:\n",
-                     static_cast<unsigned long>(quiet));
+        std::fprintf(stderr, "\nHANG: no progress for %lu ms while running: %s\n",
+                     static_cast<unsigned long>(quiet), g_case.c_str());
+        std::fprintf(stderr, "Last step of each thread:\n");
         for (const auto& worker : m_workers) {
             std::fprintf(stderr, "  %-12s %s (%llu steps)\n", worker.first.c_str(),
                          worker.second->LastStep(),

@@ -30,6 +30,7 @@ private:
 
 // What the program is doing now, printed when it crashes, so the failing case replays.
 void SetCurrentCase(const std::string& description);
+std::string CurrentCase();
 // Prints the current case and the exception to stderr on an unhandled exception.
 void InstallCrashReport();
 
