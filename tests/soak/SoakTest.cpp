@@ -45,11 +45,16 @@ struct TimeLine {
     long samples = 0;
     int failures = 0;
 
+    // After a new segment the output starts again from the segment's own start.
+    void NewSegment() { continues = false; }
+
+    bool continues = false;
+
     void Check(const std::vector<SampleRecord>& records) {
         for (const SampleRecord& r : records) {
             if (failures < 5) {
                 EXPECT_GT(r.stop, r.start) << "sample " << samples;
-                if (samples > 0) {
+                if (continues) {
                     EXPECT_EQ(lastStop, r.start) << "jump at sample " << samples;
                 }
                 EXPECT_TRUE(DurationFitsARate(r.stop - r.start))
@@ -57,6 +62,7 @@ struct TimeLine {
                 failures = testing::Test::HasFailure() ? failures + 1 : failures;
             }
             lastStop = r.stop;
+            continues = true;
             ++samples;
         }
     }
@@ -104,6 +110,8 @@ TEST(Soak, TimeLineHoldsUnderConcurrentControl) {
             rates->Step("put_Enable");
             control->put_Enable(random.OneIn(3) ? VARIANT_FALSE : VARIANT_TRUE);
             calls += 2;
+            // A person at the controls, not a flood: samples flow between changes.
+            Sleep(1);
         }
     });
     threads.emplace_back([&] {
@@ -159,15 +167,24 @@ TEST(Soak, TimeLineHoldsUnderConcurrentControl) {
         CoUninitialize();
     });
 
+    // Segments of kSegmentFrames frames, each starting further into the stream, as after
+    // seeks; sample times count from each segment's start.
+    constexpr int kSegmentFrames = 1000;
     TimeLine timeLine;
     for (int i = 0; i < frames; ++i) {
-        streaming->Step("Deliver");
-        ASSERT_EQ(S_OK, chain.DeliverFrame(i));
-        if (i % 500 == 499) {
+        const int frame = i % kSegmentFrames;
+        if (frame == 0 && i > 0) {
             streaming->Step("checking the time line");
             timeLine.Check(sink->Samples());
             sink->ClearRecords();
+            timeLine.NewSegment();
+            streaming->Step("DeliverNewSegment");
+            const REFERENCE_TIME start = static_cast<REFERENCE_TIME>(i) * kChainFrameTime;
+            ASSERT_HRESULT_SUCCEEDED(
+                chain.Source()->DeliverNewSegment(start, start + 100000000, 1.0));
         }
+        streaming->Step("Deliver");
+        ASSERT_EQ(S_OK, chain.DeliverFrame(frame));
     }
     timeLine.Check(sink->Samples());
     stop.store(true);
