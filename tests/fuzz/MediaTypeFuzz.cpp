@@ -70,6 +70,34 @@ LONG PickLong(FuzzRandom& random) {
     return static_cast<LONG>(random.Below(2000)) - 100;
 }
 
+// The bit depth and compression that a subtype's frames have, so that many generated types
+// are plausible enough to reach the readers behind the validation.
+WORD MatchingBits(const GUID& subtype) {
+    const struct {
+        const GUID* subtype;
+        WORD bits;
+    } table[] = {{&MEDIASUBTYPE_YUY2, 16},  {&MEDIASUBTYPE_UYVY, 16},  {&MEDIASUBTYPE_RGB565, 16},
+                 {&MEDIASUBTYPE_RGB24, 24}, {&MEDIASUBTYPE_RGB32, 32}, {&MEDIASUBTYPE_RGB8, 8},
+                 {&MEDIASUBTYPE_YV12, 12},  {&MEDIASUBTYPE_NV12, 12},  {&MEDIASUBTYPE_RGB1, 1}};
+    for (const auto& entry : table) {
+        if (*entry.subtype == subtype) {
+            return entry.bits;
+        }
+    }
+    return 16;
+}
+
+LONG MatchingCompression(const GUID& subtype) {
+    if (subtype == MEDIASUBTYPE_RGB565) {
+        return BI_BITFIELDS;
+    }
+    if (subtype == MEDIASUBTYPE_RGB24 || subtype == MEDIASUBTYPE_RGB32 ||
+        subtype == MEDIASUBTYPE_RGB8 || subtype == MEDIASUBTYPE_RGB1) {
+        return BI_RGB;
+    }
+    return static_cast<LONG>(subtype.Data1);
+}
+
 FuzzMediaType::FuzzMediaType(FuzzRandom& random) {
     m_type.majortype = Pick(random, {&MEDIATYPE_Video, &MEDIATYPE_Video, &MEDIATYPE_Audio});
     m_type.subtype = Pick(random, {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB32,
@@ -108,18 +136,21 @@ std::vector<BYTE> FuzzMediaType::MakeBlock(FuzzRandom& random) {
     };
     const LONG width = random.OneIn(4) ? PickLong(random) : 2 * (1 + random.Below(64));
     const LONG height = random.OneIn(4) ? PickLong(random) : 1 + random.Below(64);
+    // Rectangles: mostly empty (the whole frame), sometimes anything.
+    const bool anyRects = random.OneIn(4);
     for (size_t rect = 0; rect < 32; rect += 4) {
-        put(rect, random.OneIn(4) ? PickLong(random) : 0);
+        put(rect, anyRects && random.OneIn(2) ? PickLong(random) : 0);
     }
     put(headerOffset, random.OneIn(5) ? PickLong(random) : 40); // biSize
     put(headerOffset + 4, width);
     put(headerOffset + 8, random.OneIn(2) ? height : -height);
     const WORD bits[] = {1, 4, 8, 12, 16, 24, 32, 0, 9, 65535};
-    const WORD planesAndBits[2] = {1, bits[random.Below(10)]};
+    const WORD planesAndBits[2] = {1, random.OneIn(2) ? MatchingBits(m_type.subtype)
+                                                      : bits[random.Below(10)]};
     if (headerOffset + 16 <= block.size()) {
         std::memcpy(&block[headerOffset + 12], planesAndBits, sizeof(planesAndBits));
     }
-    const LONG compressions[] = {static_cast<LONG>(m_type.subtype.Data1), BI_RGB, BI_BITFIELDS,
+    const LONG compressions[] = {MatchingCompression(m_type.subtype), BI_RGB, BI_BITFIELDS,
                                  PickLong(random)};
     put(headerOffset + 16, compressions[random.Below(4)]);
     put(headerOffset + 20, PickLong(random));                       // biSizeImage
@@ -240,7 +271,7 @@ TEST(FuzzTarget, DISABLED_FilterConnections) {
     InstallCrashReport();
     GuardedTaskMemoryScope guarded;
     ASSERT_TRUE(guarded.Active());
-    const int cases = FuzzCases(400);
+    const int cases = FuzzCases(1500);
     int connected = 0;
     int tried = 0;
     for (int i = 0; i < cases; ++i) {
