@@ -8,13 +8,16 @@
 // reader shows as that reader's failure and the others still run.
 namespace {
 
-constexpr DWORD kChildLimit = 600000;
+// A child that runs this long hangs; the long run's children get more time.
+DWORD ChildLimit() {
+    return 120000u * static_cast<DWORD>(ReliabilityScale());
+}
 
 class ReaderFuzz : public testing::TestWithParam<const char*> {};
 
 TEST_P(ReaderFuzz, SurvivesAndRefusesWhatCannotBeRight) {
     const std::string filter = std::string("FuzzTarget.DISABLED_") + GetParam();
-    const DWORD code = RunTestsInChild(filter, kChildLimit);
+    const DWORD code = RunTestsInChild(filter, ChildLimit());
     EXPECT_EQ(0u, code) << filter << " ended with exit code 0x" << std::hex << code
                         << " (1: a check failed, 3: a hang, 0xC0000005: an access violation)";
 }

@@ -137,6 +137,8 @@ TEST(Soak, TimeLineHoldsUnderConcurrentControl) {
             seeks->Step("GetCurrentPosition");
             seeking->GetCurrentPosition(&current);
             calls += 2;
+            // The test source keeps a record of every seek: a paced stream of them.
+            Sleep(1);
         }
         CoUninitialize();
     });

@@ -103,25 +103,16 @@ void Watchdog::Watch() {
     }
 }
 
-DWORD RunTestsInChild(const std::string& filter, DWORD limitMilliseconds,
-                      const std::string& environment) {
+DWORD RunTestsInChild(const std::string& filter, DWORD limitMilliseconds) {
     char program[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, program, MAX_PATH);
     std::string commandLine = std::string("\"") + program + "\" --gtest_filter=" + filter +
                               " --gtest_also_run_disabled_tests";
-    if (!environment.empty()) {
-        const size_t equals = environment.find('=');
-        SetEnvironmentVariableA(environment.substr(0, equals).c_str(),
-                                environment.substr(equals + 1).c_str());
-    }
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0,
                                         nullptr, nullptr, &startup, &process);
-    if (!environment.empty()) {
-        SetEnvironmentVariableA(environment.substr(0, environment.find('=')).c_str(), nullptr);
-    }
     if (!started) {
         return GetLastError();
     }

@@ -74,5 +74,4 @@ private:
 // tests included), with stdout and stderr shared. Answers the child's exit code; an
 // access violation shows as 0xC0000005, a hang past the limit as kChildHung.
 constexpr DWORD kChildHung = 0xDEADBEEF;
-DWORD RunTestsInChild(const std::string& filter, DWORD limitMilliseconds,
-                      const std::string& environment = std::string());
+DWORD RunTestsInChild(const std::string& filter, DWORD limitMilliseconds);
