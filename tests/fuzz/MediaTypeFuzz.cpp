@@ -241,7 +241,9 @@ TEST(FuzzTarget, DISABLED_MediaTypes) {
     const long guardedBefore = GuardedTaskMemoryScope::GuardedAllocations();
     const int cases = FuzzCases(3000);
     int refused = 0;
+    int ran = 0;
     for (int i = 0; i < cases; ++i) {
+        ++ran;
         const uint64_t seed = FuzzSeed(1, i);
         FuzzCaseScope scope("media type", seed);
         FuzzRandom random(seed);
@@ -262,7 +264,7 @@ TEST(FuzzTarget, DISABLED_MediaTypes) {
     }
     // The module's copies did go to guarded memory.
     EXPECT_GT(GuardedTaskMemoryScope::GuardedAllocations(), guardedBefore);
-    ReportCases("media types", cases, refused);
+    ReportCases("media types", ran, refused);
 }
 
 // Connects source -> filter -> sink with each accepted generated type and reads the

@@ -59,7 +59,9 @@ TEST(FuzzTarget, DISABLED_RegistryValues) {
     CQKPersistenceImpl persistence;
     const int cases = FuzzCases(500);
     int refused = 0;
+    int ran = 0;
     for (int i = 0; i < cases; ++i) {
+        ++ran;
         const uint64_t seed = FuzzSeed(7, i);
         FuzzCaseScope scope("registry value", seed);
         FuzzRandom random(seed);
@@ -103,7 +105,7 @@ TEST(FuzzTarget, DISABLED_RegistryValues) {
             break;
         }
     }
-    ReportCases("registry values", cases, refused);
+    ReportCases("registry values", ran, refused);
 }
 
 // Encoding any bytes and decoding the text gives them back, each into an area of exactly
@@ -113,7 +115,9 @@ TEST(FuzzTarget, DISABLED_Base64Text) {
     static const char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\r\n \t*-_.\x80\xFF";
     const int cases = FuzzCases(3000);
+    int ran = 0;
     for (int i = 0; i < cases; ++i) {
+        ++ran;
         const uint64_t seed = FuzzSeed(8, i);
         FuzzCaseScope scope("base64", seed);
         FuzzRandom random(seed);
@@ -153,7 +157,7 @@ TEST(FuzzTarget, DISABLED_Base64Text) {
             break;
         }
     }
-    ReportCases("base64 texts", 2 * cases, 0);
+    ReportCases("base64 texts", 2 * ran, 0);
 }
 
 } // namespace

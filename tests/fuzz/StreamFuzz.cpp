@@ -195,7 +195,9 @@ TEST(FuzzTarget, DISABLED_StreamForm) {
     ASSERT_HRESULT_SUCCEEDED(filter.As(&persist));
     const int cases = FuzzCases(2000);
     int refused = 0;
+    int ran = 0;
     for (int i = 0; i < cases; ++i) {
+        ++ran;
         const uint64_t seed = FuzzSeed(3, i);
         FuzzCaseScope scope("stream form", seed);
         FuzzRandom random(seed);
@@ -234,7 +236,7 @@ TEST(FuzzTarget, DISABLED_StreamForm) {
             break;
         }
     }
-    ReportCases("stream form", cases, refused);
+    ReportCases("stream form", ran, refused);
 }
 
 // The caller's memory holds the 10-byte form and nothing more: any bytes load, save back
@@ -249,7 +251,9 @@ TEST(FuzzTarget, DISABLED_MemoryForm) {
     ASSERT_EQ(S_OK, common->WriteToMemory(nullptr, &size));
     ASSERT_EQ(static_cast<LONG>(kSettingsBytes), size);
     const int cases = FuzzCases(2000);
+    int ran = 0;
     for (int i = 0; i < cases; ++i) {
+        ++ran;
         const uint64_t seed = FuzzSeed(4, i);
         FuzzCaseScope scope("memory form", seed);
         FuzzRandom random(seed);
@@ -266,7 +270,7 @@ TEST(FuzzTarget, DISABLED_MemoryForm) {
             break;
         }
     }
-    ReportCases("memory form", cases, 0);
+    ReportCases("memory form", ran, 0);
 }
 
 // Through IDispatch the buffer of LoadFromMemory and WriteToMemory can arrive as one byte
