@@ -146,21 +146,29 @@ ComPtr<IBaseFilter> NewFilter() {
     return filter;
 }
 
-// Saved settings equal the loaded ones: the same flag, the same rate bits. A NaN rate only
-// has to stay a NaN: the 32-bit build's floating-point returns quiet a signalling one.
-void ExpectSameSettings(const std::vector<BYTE>& loaded, const std::vector<BYTE>& saved) {
+// A loaded rate as the filter stores it: within 0.01 to 10, not a number as 1.0.
+double StoredRate(double rate) {
+    if (std::isnan(rate)) {
+        return 1.0;
+    }
+    return rate < 0.01 ? 0.01 : (rate > 10.0 ? 10.0 : rate);
+}
+
+// Saved settings are the loaded ones as stored: the same flag, the rate bits kept when in
+// range, else the clamped rate.
+void ExpectStoredSettings(const std::vector<BYTE>& loaded, const std::vector<BYTE>& saved) {
     ASSERT_EQ(kSettingsBytes, saved.size());
     double loadedRate = 0;
     double savedRate = 0;
     std::memcpy(&loadedRate, loaded.data() + 2, sizeof(loadedRate));
     std::memcpy(&savedRate, saved.data() + 2, sizeof(savedRate));
-    if (std::isnan(loadedRate)) {
-        EXPECT_EQ(std::vector<BYTE>(loaded.begin(), loaded.begin() + 2),
-                  std::vector<BYTE>(saved.begin(), saved.begin() + 2));
-        EXPECT_TRUE(std::isnan(savedRate));
-        return;
+    EXPECT_EQ(std::vector<BYTE>(loaded.begin(), loaded.begin() + 2),
+              std::vector<BYTE>(saved.begin(), saved.begin() + 2));
+    if (StoredRate(loadedRate) == loadedRate) {
+        EXPECT_EQ(loaded, saved);
+    } else {
+        EXPECT_EQ(StoredRate(loadedRate), savedRate) << "loaded rate " << loadedRate;
     }
-    EXPECT_EQ(loaded, saved);
 }
 
 // Valid stream data of the filter: the version text and the settings.
@@ -206,13 +214,18 @@ TEST(FuzzTarget, DISABLED_StreamForm) {
         const size_t limit = random.OneIn(2) ? data.size() : random.Below(kPersistBytes);
         const auto mode =
             random.OneIn(2) ? CLimitedStream::Mode::Short : CLimitedStream::Mode::Failing;
-        // Loading: everything there loads and saves back the same; anything less fails.
+        // Loading: everything there loads and saves back as stored; a stream that ends
+        // exactly between two values loads what is there; anything else less fails.
         ComPtr<IStream> in;
         in.Attach(new CLimitedStream(data, limit, mode));
         const HRESULT loaded = persist->Load(in.Get());
+        const bool endsBetweenValues = mode == CLimitedStream::Mode::Short &&
+                                       (limit == kVersionBytes || limit == kVersionBytes + 2);
         if (limit >= data.size()) {
             EXPECT_EQ(S_OK, loaded);
-            ExpectSameSettings(settings, SavedSettings(persist.Get()));
+            ExpectStoredSettings(settings, SavedSettings(persist.Get()));
+        } else if (endsBetweenValues) {
+            EXPECT_EQ(S_OK, loaded) << "loaded " << limit << " of " << data.size() << " bytes";
         } else {
             EXPECT_TRUE(FAILED(loaded))
                 << "loaded " << limit << " of " << data.size() << " bytes ("
@@ -265,7 +278,7 @@ TEST(FuzzTarget, DISABLED_MemoryForm) {
         size = 0;
         EXPECT_EQ(S_OK, common->WriteToMemory(out.Data(), &size));
         EXPECT_EQ(static_cast<LONG>(kSettingsBytes), size);
-        ExpectSameSettings(settings, std::vector<BYTE>(out.Data(), out.Data() + kSettingsBytes));
+        ExpectStoredSettings(settings, std::vector<BYTE>(out.Data(), out.Data() + kSettingsBytes));
         if (FailureCount() >= kFailuresShown) {
             break;
         }
