@@ -187,3 +187,8 @@ HRESULT CDynRateCtrl::WriteToStream(IStream* stream) {
 HRESULT CDynRateCtrl::ReadFromStream(IStream* stream) {
     return m_persistence.LoadStream(stream, this);
 }
+
+// The stream form of the settings is fixed: the enable flag, then the rate.
+int CDynRateCtrl::SizeMax() {
+    return static_cast<int>(sizeof(VARIANT_BOOL) + sizeof(double));
+}
