@@ -9,6 +9,7 @@
 #include "automation/FrameHelpHook.h"
 #include "automation/HelpLookup.h"
 #include "automation/MakerInfo.h"
+#include "automation/PageHelpFile.h"
 #include "automation/PageResources.h"
 #include "automation/ShellSeam.h"
 
@@ -29,6 +30,14 @@ CUnknown* CAboutProperties::CreateInstance(IUnknown* outer, HRESULT* phr) {
 CAboutProperties::CAboutProperties(IUnknown* outer)
     : CBasePropertyPage("About", outer, IDD_ABOUT_PAGE, IDS_ABOUT_TITLE),
       m_helpName(QMV_COMPONENT_NAME) {}
+
+STDMETHODIMP CAboutProperties::GetPageInfo(PROPPAGEINFO* info) {
+    const HRESULT hr = CBasePropertyPage::GetPageInfo(info);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return SetPageHelpInfo(m_helpName, info);
+}
 
 STDMETHODIMP CAboutProperties::Help(LPCOLESTR /*helpFolder*/) {
     LookUpHelp(m_helpName);

@@ -7,6 +7,7 @@
 
 #include "automation/FrameHelpHook.h"
 #include "automation/HelpLookup.h"
+#include "automation/PageHelpFile.h"
 #include "automation/PageResources.h"
 #include "automation/PageText.h"
 #include "automation/RateScale.h"
@@ -16,11 +17,6 @@
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-const size_t MaxFilterNameLength = 260;
-
-// Characters the frame's help file name goes without.
-const char* const HelpFileUnsafeCharacters = " \"()*-/:<>?\\|";
 
 // The controls that follow the check box.
 const int RateControls[] = {IDC_RATE_LABEL, IDC_RATE_TRACKBAR, IDC_RATE_EDIT, IDC_RATE_SCALE};
@@ -59,22 +55,7 @@ STDMETHODIMP CDynRateCtrlProperties::GetPageInfo(PROPPAGEINFO* info) {
     if (FAILED(hr)) {
         return hr;
     }
-    const std::string helpFile =
-        m_filterName.size() > MaxFilterNameLength
-            ? std::string()
-            : RemoveCharacters(m_filterName, HelpFileUnsafeCharacters) + ".htm";
-    const std::wstring wideHelpFile = WideFromNarrow(helpFile.c_str());
-    const size_t bytes = (wideHelpFile.size() + 1) * sizeof(wchar_t);
-    info->pszHelpFile = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (info->pszHelpFile == nullptr) {
-        CoTaskMemFree(info->pszTitle);
-        info->pszTitle = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    std::memcpy(info->pszHelpFile, wideHelpFile.c_str(), bytes);
-    info->pszDocString = nullptr;
-    info->dwHelpContext = 0;
-    return S_OK;
+    return SetPageHelpInfo(m_filterName, info);
 }
 
 STDMETHODIMP CDynRateCtrlProperties::Help(LPCOLESTR /*helpFolder*/) {
