@@ -4,6 +4,7 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
+#include "common/ComBoundary.h"
 #include "automation/AboutLink.h"
 #include "automation/FilterDisplayName.h"
 #include "automation/FrameHelpHook.h"
@@ -20,9 +21,14 @@ const COLORREF LinkColour = RGB(0, 0, 230);
 }
 
 CUnknown* CAboutProperties::CreateInstance(IUnknown* outer, HRESULT* phr) {
-    auto* page = new (std::nothrow) CAboutProperties(outer);
-    if (page == nullptr && phr != nullptr) {
-        *phr = E_OUTOFMEMORY;
+    // A constructor that runs out of memory leaves no object behind.
+    CAboutProperties* page = nullptr;
+    const HRESULT hr = CallAtComBoundary([&] {
+        page = new (std::nothrow) CAboutProperties(outer);
+        return page != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
+    if (FAILED(hr) && phr != nullptr) {
+        *phr = hr;
     }
     return page;
 }
@@ -40,8 +46,10 @@ STDMETHODIMP CAboutProperties::GetPageInfo(PROPPAGEINFO* info) {
 }
 
 STDMETHODIMP CAboutProperties::Help(LPCOLESTR /*helpFolder*/) {
-    LookUpHelp(m_helpName);
-    return S_OK;
+    return CallAtComBoundary([&] {
+        LookUpHelp(m_helpName);
+        return S_OK;
+    });
 }
 
 HRESULT CAboutProperties::OnConnect(IUnknown* object) {

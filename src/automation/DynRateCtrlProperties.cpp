@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/ComBoundary.h"
 #include "automation/FrameHelpHook.h"
 #include "automation/HelpLookup.h"
 #include "automation/PageHelpFile.h"
@@ -39,9 +40,14 @@ void FitThumbToTrackbar(HWND trackbar) {
 } // namespace
 
 CUnknown* CDynRateCtrlProperties::CreateInstance(IUnknown* outer, HRESULT* phr) {
-    auto* page = new (std::nothrow) CDynRateCtrlProperties(outer);
-    if (page == nullptr && phr != nullptr) {
-        *phr = E_OUTOFMEMORY;
+    // A constructor that runs out of memory leaves no object behind.
+    CDynRateCtrlProperties* page = nullptr;
+    const HRESULT hr = CallAtComBoundary([&] {
+        page = new (std::nothrow) CDynRateCtrlProperties(outer);
+        return page != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
+    if (FAILED(hr) && phr != nullptr) {
+        *phr = hr;
     }
     return page;
 }
@@ -60,8 +66,10 @@ STDMETHODIMP CDynRateCtrlProperties::GetPageInfo(PROPPAGEINFO* info) {
 
 STDMETHODIMP CDynRateCtrlProperties::Help(LPCOLESTR /*helpFolder*/) {
     // Through the frame's Help button the lookup's own messages are all a person sees.
-    LookUpHelp(m_filterName);
-    return S_OK;
+    return CallAtComBoundary([&] {
+        LookUpHelp(m_filterName);
+        return S_OK;
+    });
 }
 
 HRESULT CDynRateCtrlProperties::OnConnect(IUnknown* object) {
