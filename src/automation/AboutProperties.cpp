@@ -4,7 +4,6 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
-#include "common/ComBoundary.h"
 #include "automation/AboutLink.h"
 #include "automation/FilterDisplayName.h"
 #include "automation/FrameHelpHook.h"
@@ -13,6 +12,7 @@
 #include "automation/PageHelpFile.h"
 #include "automation/PageResources.h"
 #include "automation/ShellSeam.h"
+#include "common/ComBoundary.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/ComBoundary.h"
 #include "automation/FrameHelpHook.h"
 #include "automation/HelpLookup.h"
 #include "automation/PageHelpFile.h"
@@ -13,6 +12,7 @@
 #include "automation/PageText.h"
 #include "automation/RateScale.h"
 #include "automation/RateScaleMarks.h"
+#include "common/ComBoundary.h"
 #include "common/FilterName.h"
 
 using Microsoft::WRL::ComPtr;
