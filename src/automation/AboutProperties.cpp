@@ -9,8 +9,10 @@
 #include "automation/FrameHelpHook.h"
 #include "automation/HelpLookup.h"
 #include "automation/MakerInfo.h"
+#include "automation/PageHelpFile.h"
 #include "automation/PageResources.h"
 #include "automation/ShellSeam.h"
+#include "common/ComBoundary.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -19,9 +21,14 @@ const COLORREF LinkColour = RGB(0, 0, 230);
 }
 
 CUnknown* CAboutProperties::CreateInstance(IUnknown* outer, HRESULT* phr) {
-    auto* page = new (std::nothrow) CAboutProperties(outer);
-    if (page == nullptr && phr != nullptr) {
-        *phr = E_OUTOFMEMORY;
+    // A constructor that runs out of memory leaves no object behind.
+    CAboutProperties* page = nullptr;
+    const HRESULT hr = CallAtComBoundary([&] {
+        page = new (std::nothrow) CAboutProperties(outer);
+        return page != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
+    if (FAILED(hr) && phr != nullptr) {
+        *phr = hr;
     }
     return page;
 }
@@ -30,9 +37,19 @@ CAboutProperties::CAboutProperties(IUnknown* outer)
     : CBasePropertyPage("About", outer, IDD_ABOUT_PAGE, IDS_ABOUT_TITLE),
       m_helpName(QMV_COMPONENT_NAME) {}
 
+STDMETHODIMP CAboutProperties::GetPageInfo(PROPPAGEINFO* info) {
+    const HRESULT hr = CBasePropertyPage::GetPageInfo(info);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return SetPageHelpInfo(m_helpName, info);
+}
+
 STDMETHODIMP CAboutProperties::Help(LPCOLESTR /*helpFolder*/) {
-    LookUpHelp(m_helpName);
-    return S_OK;
+    return CallAtComBoundary([&] {
+        LookUpHelp(m_helpName);
+        return S_OK;
+    });
 }
 
 HRESULT CAboutProperties::OnConnect(IUnknown* object) {

@@ -10,6 +10,7 @@ class CAboutProperties : public CBasePropertyPage {
 public:
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
 
+    STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override;
     STDMETHODIMP Help(LPCOLESTR helpFolder) override;
 
 private:

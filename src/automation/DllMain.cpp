@@ -5,13 +5,11 @@
 #include "automation/ModuleServer.h"
 #include "baseclasses/ModuleInstance.h"
 #include "diag/TraceChannel.h"
-#include "diag/TraceSettings.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH) {
         SetModuleInstance(instance);
         DisableThreadLibraryCalls(instance);
-        LoadTraceSettings();
     } else if (reason == DLL_PROCESS_DETACH) {
         ShutdownModuleTrace();
     }

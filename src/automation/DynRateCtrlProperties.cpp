@@ -7,20 +7,17 @@
 
 #include "automation/FrameHelpHook.h"
 #include "automation/HelpLookup.h"
+#include "automation/PageHelpFile.h"
 #include "automation/PageResources.h"
 #include "automation/PageText.h"
 #include "automation/RateScale.h"
 #include "automation/RateScaleMarks.h"
+#include "common/ComBoundary.h"
 #include "common/FilterName.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-const size_t MaxFilterNameLength = 260;
-
-// Characters the frame's help file name goes without.
-const char* const HelpFileUnsafeCharacters = " \"()*-/:<>?\\|";
 
 // The controls that follow the check box.
 const int RateControls[] = {IDC_RATE_LABEL, IDC_RATE_TRACKBAR, IDC_RATE_EDIT, IDC_RATE_SCALE};
@@ -43,9 +40,14 @@ void FitThumbToTrackbar(HWND trackbar) {
 } // namespace
 
 CUnknown* CDynRateCtrlProperties::CreateInstance(IUnknown* outer, HRESULT* phr) {
-    auto* page = new (std::nothrow) CDynRateCtrlProperties(outer);
-    if (page == nullptr && phr != nullptr) {
-        *phr = E_OUTOFMEMORY;
+    // A constructor that runs out of memory leaves no object behind.
+    CDynRateCtrlProperties* page = nullptr;
+    const HRESULT hr = CallAtComBoundary([&] {
+        page = new (std::nothrow) CDynRateCtrlProperties(outer);
+        return page != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
+    if (FAILED(hr) && phr != nullptr) {
+        *phr = hr;
     }
     return page;
 }
@@ -59,28 +61,15 @@ STDMETHODIMP CDynRateCtrlProperties::GetPageInfo(PROPPAGEINFO* info) {
     if (FAILED(hr)) {
         return hr;
     }
-    const std::string helpFile =
-        m_filterName.size() > MaxFilterNameLength
-            ? std::string()
-            : RemoveCharacters(m_filterName, HelpFileUnsafeCharacters) + ".htm";
-    const std::wstring wideHelpFile = WideFromNarrow(helpFile.c_str());
-    const size_t bytes = (wideHelpFile.size() + 1) * sizeof(wchar_t);
-    info->pszHelpFile = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (info->pszHelpFile == nullptr) {
-        CoTaskMemFree(info->pszTitle);
-        info->pszTitle = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    std::memcpy(info->pszHelpFile, wideHelpFile.c_str(), bytes);
-    info->pszDocString = nullptr;
-    info->dwHelpContext = 0;
-    return S_OK;
+    return SetPageHelpInfo(m_filterName, info);
 }
 
 STDMETHODIMP CDynRateCtrlProperties::Help(LPCOLESTR /*helpFolder*/) {
     // Through the frame's Help button the lookup's own messages are all a person sees.
-    LookUpHelp(m_filterName);
-    return S_OK;
+    return CallAtComBoundary([&] {
+        LookUpHelp(m_filterName);
+        return S_OK;
+    });
 }
 
 HRESULT CDynRateCtrlProperties::OnConnect(IUnknown* object) {

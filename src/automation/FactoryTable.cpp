@@ -21,8 +21,10 @@ const AMOVIESETUP_PIN kPins[] = {
     {kOutputPinName, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, kInputPinName, 1, kVideoTypes},
 };
 
+// A rate-changing filter must never be picked by intelligent connect: the lowest merit the
+// mapper still lists.
 const AMOVIESETUP_FILTER kDynRateCtrlSetup = {&CLSID_QMVDynRateCtrl, kFilterWideName,
-                                              MERIT_UNLIKELY, 2, kPins};
+                                              MERIT_DO_NOT_USE, 2, kPins};
 
 } // namespace
 

@@ -12,8 +12,11 @@
 #include "common/SettingsKey.h"
 #include "diag/Trace.h"
 #include "diag/TraceChannel.h"
+#include "diag/TraceSettings.h"
 
+// The entries below are the module's first use, where the trace switch is read.
 HRESULT GetModuleClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+    LoadTraceSettingsOnce();
     return GetClassObjectFromTemplates(g_Templates, g_cTemplates, clsid, riid, ppv);
 }
 
@@ -26,6 +29,7 @@ HRESULT CanUnloadModuleNow() {
 }
 
 HRESULT RegisterModuleServer() {
+    LoadTraceSettingsOnce();
     TracePrint("\nDllRegisterServer\n");
     CComInitScope com;
     const HRESULT hr = RegisterTemplateTable(g_Templates, g_cTemplates, GetModuleInstance(), true);
@@ -41,6 +45,7 @@ HRESULT RegisterModuleServer() {
 }
 
 HRESULT UnregisterModuleServer() {
+    LoadTraceSettingsOnce();
     CComInitScope com;
     const HRESULT hr = RegisterTemplateTable(g_Templates, g_cTemplates, GetModuleInstance(), false);
     if (SUCCEEDED(hr)) {

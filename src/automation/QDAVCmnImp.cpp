@@ -4,6 +4,7 @@
 
 #include "automation/MemoryTransferDispatch.h"
 #include "automation/PageText.h"
+#include "common/ComBoundary.h"
 #include "persist/Bstr.h"
 #include "persist/XmlFilePersistence.h"
 
@@ -11,10 +12,13 @@ CQDAVCmnImp::CQDAVCmnImp(const char* settingsKeyPath, HRESULT* phr) {
     if (settingsKeyPath == nullptr) {
         return;
     }
-    const std::wstring path = WideFromNarrow(settingsKeyPath);
-    m_settingsKeyPath = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
-    if (m_settingsKeyPath == nullptr && phr != nullptr) {
-        *phr = E_OUTOFMEMORY;
+    const HRESULT hr = CallAtComBoundary([&] {
+        const std::wstring path = WideFromNarrow(settingsKeyPath);
+        m_settingsKeyPath = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+        return m_settingsKeyPath != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
+    if (FAILED(hr) && phr != nullptr) {
+        *phr = hr;
     }
 }
 
@@ -55,25 +59,29 @@ STDMETHODIMP CQDAVCmnImp::ExportSettings(BSTR fileName) {
     if (FAILED(hr)) {
         return hr;
     }
-    return m_persistence.SaveXml(NarrowFromWide(fileName).c_str(),
-                                 NarrowFromWide(filterName.Get()).c_str(), this);
+    return CallAtComBoundary([&] {
+        return m_persistence.SaveXml(NarrowFromWide(fileName).c_str(),
+                                     NarrowFromWide(filterName.Get()).c_str(), this);
+    });
 }
 
 // An XML file goes through the XML reader; anything else, a missing file
 // included, through the INI reader with the filter's name as the section.
 STDMETHODIMP CQDAVCmnImp::ImportSettings(BSTR fileName) {
-    const std::string narrowFile = NarrowFromWide(fileName);
-    const bool isXml = CQKXMLFilePersistence::IsXmlFile(narrowFile.c_str());
-    CBstr filterName;
-    const HRESULT hr = get_FilterName(filterName.Receive());
-    if (FAILED(hr)) {
-        return hr;
-    }
-    const std::string section = NarrowFromWide(filterName.Get());
-    if (isXml) {
-        return m_persistence.LoadXml(narrowFile.c_str(), section.c_str(), this);
-    }
-    return m_persistence.LoadIni(narrowFile.c_str(), section.c_str(), this);
+    return CallAtComBoundary([&] {
+        const std::string narrowFile = NarrowFromWide(fileName);
+        const bool isXml = CQKXMLFilePersistence::IsXmlFile(narrowFile.c_str());
+        CBstr filterName;
+        const HRESULT hr = get_FilterName(filterName.Receive());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        const std::string section = NarrowFromWide(filterName.Get());
+        if (isXml) {
+            return m_persistence.LoadXml(narrowFile.c_str(), section.c_str(), this);
+        }
+        return m_persistence.LoadIni(narrowFile.c_str(), section.c_str(), this);
+    });
 }
 
 STDMETHODIMP CQDAVCmnImp::LoadSettings() {
@@ -82,8 +90,10 @@ STDMETHODIMP CQDAVCmnImp::LoadSettings() {
     if (FAILED(hr)) {
         return hr;
     }
-    return m_persistence.LoadRegReadable(HKEY_CURRENT_USER, NarrowFromWide(keyPath.Get()).c_str(),
-                                         this);
+    return CallAtComBoundary([&] {
+        return m_persistence.LoadRegReadable(HKEY_CURRENT_USER,
+                                             NarrowFromWide(keyPath.Get()).c_str(), this);
+    });
 }
 
 STDMETHODIMP CQDAVCmnImp::CommitSettings() {
@@ -92,8 +102,10 @@ STDMETHODIMP CQDAVCmnImp::CommitSettings() {
     if (FAILED(hr)) {
         return hr;
     }
-    return m_persistence.SaveRegReadable(HKEY_CURRENT_USER, NarrowFromWide(keyPath.Get()).c_str(),
-                                         this);
+    return CallAtComBoundary([&] {
+        return m_persistence.SaveRegReadable(HKEY_CURRENT_USER,
+                                             NarrowFromWide(keyPath.Get()).c_str(), this);
+    });
 }
 
 // The buffer carries no length: it is taken to hold what the current settings

@@ -224,6 +224,10 @@ HRESULT CBaseInputPin::Inactive() {
     return m_pAllocator->Decommit();
 }
 
+STDMETHODIMP CBaseInputPin::Notify(IBaseFilter* /*sender*/, Quality /*quality*/) {
+    return S_OK;
+}
+
 HRESULT CBaseInputPin::PassNotify(Quality& quality) {
     IBaseFilter* sender = m_pFilter;
     if (m_pQSink != nullptr) {

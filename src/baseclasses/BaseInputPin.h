@@ -37,6 +37,10 @@ public:
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
 
+    // IQualityControl: quality flows upstream, so a notification sent to an input pin is
+    // accepted and ignored.
+    STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
+
     HRESULT BreakConnect() override;
     // Decommits the allocator and clears the flushing and run-time error state.
     HRESULT Inactive() override;

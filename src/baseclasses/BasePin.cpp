@@ -19,9 +19,10 @@ bool IsTypeRefusal(HRESULT hr) {
            hr == E_INVALIDARG;
 }
 
-// The refusal code for a hook that answered something other than S_OK.
+// The refusal code for a type check that answered something other than S_OK: the general
+// answers become VFW_E_TYPE_NOT_ACCEPTED, which peers expect; specific errors pass through.
 HRESULT AsRefusal(HRESULT hr) {
-    return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+    return SUCCEEDED(hr) || hr == E_FAIL || hr == E_INVALIDARG ? VFW_E_TYPE_NOT_ACCEPTED : hr;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "baseclasses/ModuleInstance.h"
+#include "common/ComBoundary.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL /*modal
         return E_OUTOFMEMORY;
     }
     Move(rect);
-    const HRESULT hr = OnActivate();
+    const HRESULT hr = CallAtComBoundary([&] { return OnActivate(); });
     if (FAILED(hr)) {
         DestroyWindow(m_hwnd);
         return hr;
@@ -90,7 +91,7 @@ STDMETHODIMP CBasePropertyPage::Deactivate() {
     if (m_hwnd == nullptr) {
         return E_UNEXPECTED;
     }
-    const HRESULT hr = OnDeactivate();
+    const HRESULT hr = CallAtComBoundary([&] { return OnDeactivate(); });
     DestroyWindow(m_hwnd);
     return hr;
 }
@@ -136,7 +137,7 @@ STDMETHODIMP CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
 STDMETHODIMP CBasePropertyPage::SetObjects(ULONG count, IUnknown** objects) {
     if (count == 0) {
         m_bObjectSet = false;
-        return OnDisconnect();
+        return CallAtComBoundary([&] { return OnDisconnect(); });
     }
     // A page edits one object.
     if (count != 1) {
@@ -145,7 +146,7 @@ STDMETHODIMP CBasePropertyPage::SetObjects(ULONG count, IUnknown** objects) {
     if (objects == nullptr || objects[0] == nullptr) {
         return E_POINTER;
     }
-    const HRESULT hr = OnConnect(objects[0]);
+    const HRESULT hr = CallAtComBoundary([&] { return OnConnect(objects[0]); });
     m_bObjectSet = SUCCEEDED(hr);
     return hr;
 }
@@ -182,7 +183,7 @@ STDMETHODIMP CBasePropertyPage::Apply() {
     if (!m_bDirty) {
         return S_OK;
     }
-    const HRESULT hr = OnApplyChanges();
+    const HRESULT hr = CallAtComBoundary([&] { return OnApplyChanges(); });
     if (SUCCEEDED(hr)) {
         m_bDirty = false;
     }

@@ -9,7 +9,8 @@
 // IPropertyPage around a dialog resource of the module. Derived pages react through the
 // hooks: OnConnect/OnDisconnect when the frame hands over or takes back the object,
 // OnActivate/OnDeactivate around the dialog's life, OnApplyChanges on Apply while dirty,
-// and OnReceiveMessage for every dialog message.
+// and OnReceiveMessage for every dialog message. A hook that runs out of memory answers
+// E_OUTOFMEMORY to the frame.
 class CBasePropertyPage : public IPropertyPage, public CUnknown {
 public:
     CBasePropertyPage(const char* name, IUnknown* outer, int dialogId, int titleId);

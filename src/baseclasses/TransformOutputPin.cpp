@@ -109,8 +109,9 @@ STDMETHODIMP CTransformOutputPin::Notify(IBaseFilter* sender, Quality quality) {
     if (hr != S_FALSE) {
         return hr;
     }
+    // The input pin's quality sink comes before its upstream peer, connected or not.
     CTransformInputPin* input = m_pTransformFilter->m_pInput;
-    if (input == nullptr || !input->IsConnected()) {
+    if (input == nullptr) {
         return VFW_E_NOT_FOUND;
     }
     return input->PassNotify(quality);

@@ -9,9 +9,9 @@ namespace {
 
 constexpr char kTraceFlagsValue[] = "TraceFlags";
 
-} // namespace
+INIT_ONCE g_traceSettingsOnce = INIT_ONCE_STATIC_INIT;
 
-void LoadTraceSettings() {
+void ReadTraceSettings() {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_QUERY_VALUE, &key) !=
         ERROR_SUCCESS) {
@@ -26,4 +26,15 @@ void LoadTraceSettings() {
     if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(flags)) {
         TraceFlags = flags;
     }
+}
+
+BOOL CALLBACK ReadTraceSettingsOnce(PINIT_ONCE /*once*/, PVOID /*parameter*/, PVOID* /*context*/) {
+    ReadTraceSettings();
+    return TRUE;
+}
+
+} // namespace
+
+void LoadTraceSettingsOnce() {
+    InitOnceExecuteOnce(&g_traceSettingsOnce, ReadTraceSettingsOnce, nullptr, nullptr);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Reads the developer's trace switch when the module loads: the DWORD value "TraceFlags"
-// under HKEY_CURRENT_USER\SOFTWARE\QORL Technologies, Inc.\DShow\Filters\DynRateCtrl
-// replaces the module's flags word. Without the value the flags stay as they are, so
-// tracing stays off.
-void LoadTraceSettings();
+// Reads the developer's trace switch the first time a module entry asks for it: the DWORD
+// value "TraceFlags" under the settings key of HKEY_CURRENT_USER replaces the module's flags
+// word. Without the value the flags stay as they are, so tracing stays off. Later calls do
+// nothing; concurrent first calls read it once. Not for DllMain: the registry is no place to
+// go under the loader lock.
+void LoadTraceSettingsOnce();

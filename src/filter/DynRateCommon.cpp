@@ -3,6 +3,7 @@
 
 #include "baseclasses/TransformInputPin.h"
 #include "baseclasses/TransformOutputPin.h"
+#include "diag/MediaTypeConverter.h"
 
 #include <control.h>
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr LONG kVideoStreamType = 1;
 constexpr DWORD kStateTimeoutMs = 1000;
-// The bitmap header sits here in a VIDEOINFOHEADER (and the grey-scale block).
-constexpr ULONG kBitmapHeaderOffset = 48;
 
 // The one pin of each direction has index 0; every other index is refused first.
 HRESULT CheckPinArguments(LONG index, const void* result) {
@@ -139,9 +138,8 @@ STDMETHODIMP CDynRateCtrl::get_OutputPinStreamType(LONG index, LONG* type) {
     return get_InputPinStreamType(index, type);
 }
 
-// Reads the bitmap header at the VIDEOINFOHEADER position of the connection's
-// format block; -1 while the pin is missing or unconnected, or the block is too
-// short to hold it.
+// Reads the bitmap header where the connection's format keeps it; -1 while the pin is
+// missing or unconnected, or the format has no bitmap header.
 HRESULT CDynRateCtrl::ReadConnectionFormat(CBasePin* pin, LONG index, FormatField field,
                                            LONG* value) {
     const HRESULT checked = CheckPinArguments(index, value);
@@ -152,13 +150,11 @@ HRESULT CDynRateCtrl::ReadConnectionFormat(CBasePin* pin, LONG index, FormatFiel
     if (pin == nullptr || !pin->IsConnected()) {
         return S_OK;
     }
-    const CMediaType& type = pin->CurrentMediaType();
-    if (type.pbFormat == nullptr ||
-        type.cbFormat < kBitmapHeaderOffset + sizeof(BITMAPINFOHEADER)) {
+    VIDEOINFOHEADER video;
+    if (FAILED(CMediaTypeConverter::NormalizeVideoHeader(pin->CurrentMediaType(), &video))) {
         return S_OK;
     }
-    BITMAPINFOHEADER header;
-    memcpy(&header, type.pbFormat + kBitmapHeaderOffset, sizeof(header));
+    const BITMAPINFOHEADER& header = video.bmiHeader;
     switch (field) {
     case FormatField::Width:
         *value = header.biWidth;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/ComBoundary.h"
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
 #include "diag/MediaTypeConverter.h"
@@ -18,9 +19,14 @@ constexpr ULONG kAvgTimePerFrameOffset = 40;
 
 CUnknown* CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
     TracePrint("\nCDynRateCtrl::CreateInstance\n");
-    CDynRateCtrl* filter = new (std::nothrow) CDynRateCtrl(outer, phr);
-    if (filter == nullptr && phr != nullptr) {
-        *phr = E_OUTOFMEMORY;
+    // A constructor that runs out of memory leaves no object behind.
+    CDynRateCtrl* filter = nullptr;
+    const HRESULT hr = CallAtComBoundary([&] {
+        filter = new (std::nothrow) CDynRateCtrl(outer, phr);
+        return filter != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
+    if (FAILED(hr) && phr != nullptr) {
+        *phr = hr;
     }
     return filter;
 }
@@ -186,4 +192,9 @@ HRESULT CDynRateCtrl::WriteToStream(IStream* stream) {
 
 HRESULT CDynRateCtrl::ReadFromStream(IStream* stream) {
     return m_persistence.LoadStream(stream, this);
+}
+
+// The stream form of the settings is fixed: the enable flag, then the rate.
+int CDynRateCtrl::SizeMax() {
+    return static_cast<int>(sizeof(VARIANT_BOOL) + sizeof(double));
 }

@@ -95,6 +95,7 @@ protected:
     HRESULT GetPersistClassID(CLSID* clsid) override;
     HRESULT WriteToStream(IStream* stream) override;
     HRESULT ReadFromStream(IStream* stream) override;
+    int SizeMax() override;
 
 private:
     CDynRateCtrl(IUnknown* outer, HRESULT* phr);

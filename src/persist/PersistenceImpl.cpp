@@ -285,8 +285,17 @@ HRESULT CQKPersistenceImpl::SaveXml(const char* fileName, const char* title,
     if (fileName == nullptr || title == nullptr || owner == nullptr) {
         return E_POINTER;
     }
-    return GuardedCall(
-        [&] { return RunOwner(new CQKXMLFilePersistence(fileName, title), ARCHIVE_SAVE, owner); });
+    return GuardedCall([&] {
+        CQKXMLFilePersistence* backEnd = new CQKXMLFilePersistence(fileName, title);
+        // The archive holds the back end; the document is written while it still lives, so
+        // the write's result is the save's.
+        CQKArchive archive(backEnd, ARCHIVE_SAVE, m_version);
+        const HRESULT hr = owner->Serialize(&archive);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return backEnd->Save();
+    });
 }
 
 HRESULT CQKPersistenceImpl::LoadXml(const char* fileName, const char* title,

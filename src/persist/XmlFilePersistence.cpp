@@ -227,14 +227,27 @@ CQKXMLFilePersistence::CQKXMLFilePersistence(const char* fileName, const char* t
     : m_fileName(fileName), m_title(title) {}
 
 CQKXMLFilePersistence::~CQKXMLFilePersistence() {
-    if (m_mode == MODE_WRITING && m_document != nullptr) {
+    if (m_mode == MODE_WRITING && m_document != nullptr && !m_saved) {
         SaveDocument();
     }
 }
 
-void CQKXMLFilePersistence::SaveDocument() {
-    // Whether the file could be written is not reported: the save answers the owner's result.
-    GuardedCall([&] {
+HRESULT CQKXMLFilePersistence::Save() {
+    // Without a written value there is no document, and the file is left alone.
+    if (m_mode != MODE_WRITING || m_document == nullptr) {
+        return S_OK;
+    }
+    m_saved = true;
+    return SaveDocument();
+}
+
+HRESULT CQKXMLFilePersistence::SaveDocument() {
+    return GuardedCall([&] {
+        // A privileged process could write over a read-only file; the save must not.
+        const DWORD attributes = GetFileAttributesA(m_fileName.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            return E_ACCESSDENIED;
+        }
         CreateFoldersForPath(m_fileName);
         const CBstr path(AnsiToWide(m_fileName.c_str()));
         return m_document->save(BorrowedStringVariant(path));

@@ -17,6 +17,11 @@ public:
     HRESULT Write(const void* data, LONG size, const char* name, PersistKind kind,
                   DWORD vt) override;
 
+    // Writes the built document to the file now and answers whether that worked; an existing
+    // file stays as it was when it cannot be written. S_OK when nothing was written. A
+    // writing back end that was not saved this way writes when it goes, without a result.
+    HRESULT Save();
+
     // True when the file loads as a well-formed XML document.
     static bool IsXmlFile(const char* fileName);
 
@@ -29,10 +34,11 @@ private:
     // The text of the first child of "PARAMETERS" with the name, any case; empty if none.
     HRESULT FindValueText(const char* name, std::wstring* text);
     HRESULT AppendValueElement(const char* name, const std::wstring& text);
-    void SaveDocument();
+    HRESULT SaveDocument();
 
     const std::string m_fileName;
     const std::string m_title;
     Microsoft::WRL::ComPtr<IXMLDOMDocument> m_document;
     Mode m_mode = MODE_UNUSED;
+    bool m_saved = false;
 };

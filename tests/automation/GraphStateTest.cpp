@@ -3,6 +3,13 @@
 #include "filter/RateFilterGraph.h"
 
 #include <amvideo.h>
+#include <dvdmedia.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "diag/FourCC.h"
+#include "diag/QgryFormat.h"
 
 #include "persist/Bstr.h"
 
@@ -109,5 +116,85 @@ TEST_F(TopDownGraphTest, HeightKeepsItsSign) {
     EXPECT_EQ(S_OK, m_common->get_OutBits(0, &bits));
     EXPECT_EQ(24, bits);
 }
+
+// Each accepted format type keeps the bitmap header in its own place.
+struct FormatCase {
+    const char* name;
+    GUID formatType;
+    ULONG blockSize;
+    ULONG headerOffset;
+    DWORD compression;
+};
+
+const FormatCase kFormats[] = {
+    {"VideoInfo", FORMAT_VideoInfo, sizeof(VIDEOINFOHEADER), offsetof(VIDEOINFOHEADER, bmiHeader),
+     MakeFourCC('Y', 'U', 'Y', '2')},
+    {"VideoInfo2", FORMAT_VideoInfo2, sizeof(VIDEOINFOHEADER2),
+     offsetof(VIDEOINFOHEADER2, bmiHeader), MakeFourCC('Y', 'U', 'Y', '2')},
+    {"MPEG2Video", FORMAT_MPEG2Video, sizeof(MPEG2VIDEOINFO),
+     offsetof(MPEG2VIDEOINFO, hdr) + offsetof(VIDEOINFOHEADER2, bmiHeader),
+     MakeFourCC('Y', 'U', 'Y', '2')},
+    {"QGRYVideoInfo", FORMAT_QGRYVideoInfo, kQgryVideoInfoMinimumSize,
+     offsetof(VIDEOINFOHEADER, bmiHeader), FOURCC_QGRY},
+};
+
+// 8 x 4 pixels of 16 bits in a block of the format type; the blocks with a picture aspect
+// ratio say 16:9.
+CMediaType MakeFormatType(const FormatCase& format) {
+    CMediaType type(&MEDIATYPE_Video);
+    const GUID subtype = FourCCSubtype(format.compression);
+    type.SetSubtype(&subtype);
+    type.SetFormatType(&format.formatType);
+    BYTE* block = type.AllocFormatBuffer(format.blockSize);
+    if (block == nullptr) {
+        return type;
+    }
+    std::memset(block, 0, format.blockSize);
+    const REFERENCE_TIME frameTime = kFrameTime;
+    std::memcpy(block + offsetof(VIDEOINFOHEADER, AvgTimePerFrame), &frameTime, sizeof(frameTime));
+    if (format.headerOffset == offsetof(VIDEOINFOHEADER2, bmiHeader) ||
+        format.formatType == FORMAT_MPEG2Video) {
+        const DWORD aspect[2] = {16, 9};
+        std::memcpy(block + offsetof(VIDEOINFOHEADER2, dwPictAspectRatioX), aspect, sizeof(aspect));
+    }
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = 8;
+    header.biHeight = 4;
+    header.biPlanes = 1;
+    header.biBitCount = 16;
+    header.biCompression = format.compression;
+    header.biSizeImage = 64;
+    std::memcpy(block + format.headerOffset, &header, sizeof(header));
+    type.SetSampleSize(64);
+    return type;
+}
+
+class FormatSizeTest : public GraphStateTest, public testing::WithParamInterface<FormatCase> {
+protected:
+    FormatSizeTest() { m_type = MakeFormatType(GetParam()); }
+};
+
+TEST_P(FormatSizeTest, SizesComeFromTheBitmapHeaderOfTheFormat) {
+    AddAndConnect();
+    const struct {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IQMMCommon::*property)(LONG, LONG*);
+        LONG value;
+    } sizes[] = {
+        {"InWidth", &IQMMCommon::get_InWidth, 8},     {"InHeight", &IQMMCommon::get_InHeight, 4},
+        {"InBits", &IQMMCommon::get_InBits, 16},      {"OutWidth", &IQMMCommon::get_OutWidth, 8},
+        {"OutHeight", &IQMMCommon::get_OutHeight, 4}, {"OutBits", &IQMMCommon::get_OutBits, 16}};
+    for (const auto& size : sizes) {
+        LONG value = -5;
+        EXPECT_EQ(S_OK, (m_common.Get()->*size.property)(0, &value)) << size.name;
+        EXPECT_EQ(size.value, value) << size.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AcceptedFormats, FormatSizeTest, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

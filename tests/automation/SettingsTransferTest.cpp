@@ -139,6 +139,27 @@ TEST_F(SettingsTransferTest, MemoryRoundTrip) {
 
 // Export writes XML whatever the extension, so an INI reader finds nothing in the file and
 // the import goes through the XML reader.
+// A file that cannot be written is a failed export, and what was there stays.
+TEST_F(SettingsTransferTest, ExportThatCannotWriteTheFileFails) {
+    const std::string folder = TempPath("folder.xml");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string readOnly = TempPath("readonly.xml");
+    WriteFile(readOnly, "kept");
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_HRESULT_FAILED(Export(folder));
+    EXPECT_HRESULT_FAILED(Export(readOnly));
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(folder.c_str());
+    char text[16] = {};
+    const HANDLE file = CreateFileA(readOnly.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD read = 0;
+    ReadFile(file, text, sizeof(text) - 1, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_STREQ("kept", text);
+}
+
 TEST_F(SettingsTransferTest, ExportToAnIniNameWritesXml) {
     const std::string path = TempPath("export.ini");
     SetValues(false, 2.5);

@@ -185,6 +185,42 @@ TEST_F(ConnectionTest, TypesTheFilterOrTheOtherSideRefusesAreNotAccepted) {
     EXPECT_EQ(S_OK, input->QueryAccept(&m_type));
 }
 
+// Peers tell a type that does not fit from a real failure by VFW_E_TYPE_NOT_ACCEPTED: the
+// general answers of a type check become that code, specific ones pass through.
+TEST_F(ConnectionTest, RefusedTypeAnswersTheRefusalCodeAtBothEnds) {
+    const struct {
+        HRESULT checkAnswer;
+        HRESULT connectAnswer;
+    } cases[] = {{E_FAIL, VFW_E_TYPE_NOT_ACCEPTED},
+                 {E_INVALIDARG, VFW_E_TYPE_NOT_ACCEPTED},
+                 {S_FALSE, VFW_E_TYPE_NOT_ACCEPTED},
+                 {VFW_E_TYPE_NOT_ACCEPTED, VFW_E_TYPE_NOT_ACCEPTED},
+                 {VFW_E_INVALID_MEDIA_TYPE, VFW_E_INVALID_MEDIA_TYPE}};
+    m_sink->AddAcceptedType(m_yuy2);
+    AddFilters();
+    ComPtr<IPin> sourceOutput = Pin(m_sourceFilter, PINDIR_OUTPUT);
+    ComPtr<IPin> input = Pin(m_filterBase, PINDIR_INPUT);
+    ComPtr<IPin> output = Pin(m_filterBase, PINDIR_OUTPUT);
+    ComPtr<IPin> sinkInput = Pin(m_sinkFilter, PINDIR_INPUT);
+    ASSERT_HRESULT_SUCCEEDED(ConnectSourceToFilter());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.checkAnswer);
+        m_filter->RefuseSubtype(MEDIASUBTYPE_YUY2, c.checkAnswer);
+        // The output side checks the type before it offers it downstream.
+        EXPECT_EQ(c.connectAnswer, output->Connect(sinkInput.Get(), &m_yuy2));
+        EXPECT_EQ(VFW_E_NOT_CONNECTED, output->ConnectedTo(sinkInput.ReleaseAndGetAddressOf()));
+        sinkInput = Pin(m_sinkFilter, PINDIR_INPUT);
+    }
+    // The input side answers the connecting pin directly.
+    ASSERT_HRESULT_SUCCEEDED(m_graph->Disconnect(sourceOutput.Get()));
+    ASSERT_HRESULT_SUCCEEDED(m_graph->Disconnect(input.Get()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.checkAnswer);
+        m_filter->RefuseSubtype(MEDIASUBTYPE_YUY2, c.checkAnswer);
+        EXPECT_EQ(c.connectAnswer, input->ReceiveConnection(sourceOutput.Get(), &m_yuy2));
+    }
+}
+
 TEST_F(ConnectionTest, PinRulesOfTheInterfaceHold) {
     AddAndConnect();
     ComPtr<IPin> input = Pin(m_filterBase, PINDIR_INPUT);

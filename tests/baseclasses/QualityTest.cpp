@@ -67,4 +67,35 @@ TEST_F(QualityTest, NotificationWithoutAnUpstreamConnectionIsNotDelivered) {
     EXPECT_EQ(1u, m_filter->AlteredQuality().Count());
 }
 
+// The quality sink of the input pin comes before the upstream pin, so it needs no upstream
+// connection.
+TEST_F(QualityTest, InputSinkTakesNotificationsWithoutAnUpstreamConnection) {
+    m_sink->AddPreferredType(m_type);
+    AddFilters();
+    ASSERT_HRESULT_SUCCEEDED(ConnectFilterToSink());
+    CTestQualitySink* qualitySink = new CTestQualitySink();
+    ComPtr<IQualityControl> qualitySinkRef = qualitySink;
+    ComPtr<IQualityControl> inputQuality;
+    ASSERT_HRESULT_SUCCEEDED(Pin(m_filterBase, PINDIR_INPUT).As(&inputQuality));
+    ASSERT_HRESULT_SUCCEEDED(inputQuality->SetSink(qualitySink));
+    EXPECT_EQ(S_OK, m_sink->SendQuality({Flood, 1000, 0, 0}));
+    ASSERT_EQ(1u, qualitySink->Log().Count());
+    EXPECT_EQ(m_filterBase.Get(), qualitySink->Log().Records()[0].sender);
+}
+
+// Quality flows upstream, so an input pin has nothing to do with a notification: it
+// accepts and ignores it.
+TEST_F(QualityTest, InputPinAcceptsAndIgnoresNotifications) {
+    AddFilters();
+    ComPtr<IQualityControl> inputQuality;
+    ASSERT_HRESULT_SUCCEEDED(Pin(m_filterBase, PINDIR_INPUT).As(&inputQuality));
+    const Quality quality = {Famine, 500, 1000, 0};
+    EXPECT_EQ(S_OK, inputQuality->Notify(m_sinkFilter.Get(), quality));
+    ASSERT_HRESULT_SUCCEEDED(ConnectSourceToFilter());
+    ASSERT_HRESULT_SUCCEEDED(ConnectFilterToSink());
+    EXPECT_EQ(S_OK, inputQuality->Notify(m_sinkFilter.Get(), quality));
+    EXPECT_EQ(0u, m_filter->AlteredQuality().Count());
+    EXPECT_EQ(0u, m_source->QualityReceived().Count());
+}
+
 } // namespace

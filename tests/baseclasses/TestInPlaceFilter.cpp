@@ -16,13 +16,23 @@ CTestInPlaceFilter::CTestInPlaceFilter(bool modifiesData)
     : CTransInPlaceFilter("Test in-place filter", nullptr, CLSID_TestInPlaceFilter, nullptr,
                           modifiesData) {}
 
+void CTestInPlaceFilter::RefuseSubtype(const GUID& subtype, HRESULT answer) {
+    for (Refusal& refused : m_refused) {
+        if (IsEqualGUID(subtype, refused.subtype)) {
+            refused.answer = answer;
+            return;
+        }
+    }
+    m_refused.push_back({subtype, answer});
+}
+
 HRESULT CTestInPlaceFilter::CheckInputType(const CMediaType* type) {
     if (!IsEqualGUID(*type->Type(), MEDIATYPE_Video)) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    for (const GUID& refused : m_refused) {
-        if (IsEqualGUID(*type->Subtype(), refused)) {
-            return VFW_E_TYPE_NOT_ACCEPTED;
+    for (const Refusal& refused : m_refused) {
+        if (IsEqualGUID(*type->Subtype(), refused.subtype)) {
+            return refused.answer;
         }
     }
     return S_OK;

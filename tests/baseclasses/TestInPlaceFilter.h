@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <vfwmsgs.h>
 
 #include <vector>
 
@@ -20,7 +21,8 @@ public:
     HRESULT StopStreaming() override;
     HRESULT AlterQuality(Quality quality) override;
 
-    void RefuseSubtype(const GUID& subtype) { m_refused.push_back(subtype); }
+    // CheckInputType answers `answer` for the subtype from now on.
+    void RefuseSubtype(const GUID& subtype, HRESULT answer = VFW_E_TYPE_NOT_ACCEPTED);
     // What AlterQuality answers; S_FALSE passes notifications upstream.
     void SetAlterQualityAnswer(HRESULT answer) { m_alterQualityAnswer = answer; }
 
@@ -37,7 +39,11 @@ private:
     // Whether another thread finds the lock taken.
     static bool HeldElsewhere(CCritSec& lock);
 
-    std::vector<GUID> m_refused;
+    struct Refusal {
+        GUID subtype;
+        HRESULT answer;
+    };
+    std::vector<Refusal> m_refused;
     HRESULT m_alterQualityAnswer = S_FALSE;
     volatile LONG m_transforms = 0;
     int m_starts = 0;

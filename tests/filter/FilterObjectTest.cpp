@@ -115,9 +115,11 @@ TEST_F(FilterObjectTest, PropertyPagesRateControlFirst) {
 TEST_F(FilterObjectTest, StreamFormIsTheVersionFieldAndTenBytes) {
     ComPtr<IPersistStream> persist;
     ASSERT_HRESULT_SUCCEEDED(m_filter.As(&persist));
+    // A caller sizes its buffer by the answer: it holds all that Save writes.
     ULARGE_INTEGER size{};
     ASSERT_EQ(S_OK, persist->GetSizeMax(&size));
-    EXPECT_EQ(24u, size.QuadPart);
+    EXPECT_EQ(34u, size.QuadPart);
+    EXPECT_EQ(size.QuadPart, SavedStream().size());
     CLSID clsid{};
     ASSERT_EQ(S_OK, persist->GetClassID(&clsid));
     EXPECT_EQ(CLSID_QMVDynRateCtrl, clsid);

@@ -4,6 +4,8 @@
 #include <uuids.h>
 #include <wrl/client.h>
 
+#include <string>
+
 #include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
 
@@ -132,6 +134,75 @@ TEST_F(ModuleEntryTest, CanUnloadOnlyWithoutObjectsAndServerLocks) {
 
     ASSERT_EQ(S_OK, Factory(CLSID_QMVDynRateCtrl)->LockServer(FALSE));
     EXPECT_EQ(S_OK, m_module.CanUnloadNow());
+}
+
+// A copy of the built module under its own name, so that this process loads it afresh.
+class FreshModuleCopy {
+public:
+    FreshModuleCopy() {
+        wchar_t folder[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        m_path =
+            std::wstring(folder) + L"qmvfresh_" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+        m_copied = CopyFileW(BuiltModulePath().c_str(), m_path.c_str(), FALSE) != FALSE;
+    }
+    ~FreshModuleCopy() { DeleteFileW(m_path.c_str()); }
+    FreshModuleCopy(const FreshModuleCopy&) = delete;
+    FreshModuleCopy& operator=(const FreshModuleCopy&) = delete;
+
+    bool Copied() const { return m_copied; }
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+    bool m_copied = false;
+};
+
+std::string ReadWholeFile(const wchar_t* path) {
+    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::string();
+    }
+    std::string text(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read);
+    return text;
+}
+
+// Nothing but bookkeeping happens under the loader lock: the trace switch is read when the
+// module is first used, so a switch set after the load still counts.
+TEST(ModuleTraceSwitch, IsReadAtTheFirstClassObjectRequestNotAtLoad) {
+    const wchar_t traceFile[] = L"c:\\QORLTrace.txt";
+    DeleteFileW(traceFile);
+    FreshModuleCopy copy;
+    ASSERT_TRUE(copy.Copied());
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegDeleteValueW(key, L"TraceFlags");
+    {
+        const LoadedModule module(copy.Path());
+        ASSERT_TRUE(module.Ok());
+        const DWORD fileTracing = 8 | 1; // switched on, to the trace file
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(key, L"TraceFlags", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&fileTracing), sizeof(fileTracing)));
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(S_OK, module.GetClassObject(CLSID_QMVDynRateCtrl, IID_PPV_ARGS(&factory)));
+        ComPtr<IBaseFilter> filter;
+        EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_PPV_ARGS(&filter)));
+        filter.Reset();
+        factory.Reset();
+        EXPECT_EQ(S_OK, module.CanUnloadNow()); // writes what was traced
+    }
+    RegDeleteValueW(key, L"TraceFlags");
+    RegCloseKey(key);
+    const std::string text = ReadWholeFile(traceFile);
+    DeleteFileW(traceFile);
+    EXPECT_NE(std::string::npos, text.find("CDynRateCtrl::CreateInstance")) << text;
 }
 
 } // namespace

@@ -10,8 +10,13 @@
 
 #include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
+#include "support/TestGraph.h"
+#include "support/TestMedia.h"
 
 using Microsoft::WRL::ComPtr;
+
+// The platform's renderer that discards what it receives (defined in strmiids).
+EXTERN_C const CLSID CLSID_NullRenderer;
 
 namespace {
 
@@ -199,10 +204,49 @@ TEST_F(RegisteredModuleTest, FilterIsListedInTheVideoProcessorCategoryUnderItsCl
     EXPECT_EQ(0x200000u, categories[0].merit);
 }
 
+// 0x200000: a rate-changing filter is never one that intelligent connect should pick.
+constexpr DWORD kFilterMerit = MERIT_DO_NOT_USE;
+
 TEST_F(RegisteredModuleTest, FilterMapperOffersTheFilterForVideoAtItsMerit) {
-    EXPECT_GE(MatchCount(MEDIATYPE_Video, MERIT_UNLIKELY), 1);
-    EXPECT_EQ(0, MatchCount(MEDIATYPE_Video, MERIT_UNLIKELY + 1));
-    EXPECT_EQ(0, MatchCount(MEDIATYPE_Audio, MERIT_UNLIKELY));
+    EXPECT_GE(MatchCount(MEDIATYPE_Video, kFilterMerit), 1);
+    EXPECT_EQ(0, MatchCount(MEDIATYPE_Video, kFilterMerit + 1));
+    EXPECT_EQ(0, MatchCount(MEDIATYPE_Audio, kFilterMerit));
+}
+
+// Whether the graph holds a filter of the class.
+bool GraphHolds(IGraphBuilder* graph, REFCLSID clsid) {
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(&filters))) {
+        return false;
+    }
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        CLSID found = CLSID_NULL;
+        if (SUCCEEDED(filter->GetClassID(&found)) && found == clsid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(RegisteredModuleTest, RenderingAFileDoesNotInsertTheFilter) {
+    for (const wchar_t* clip : {L"rgb24.avi", L"yuy2.avi"}) {
+        SCOPED_TRACE(testing::Message() << clip);
+        const std::wstring path = TestMediaPath(clip);
+        ASSERT_FALSE(path.empty());
+        ComPtr<IGraphBuilder> graph = CreateFilterGraph();
+        ASSERT_TRUE(graph);
+        // The platform's window renderers need a display device; the graph renders into
+        // the renderer it already holds.
+        ComPtr<IBaseFilter> renderer;
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                                  IID_PPV_ARGS(&renderer)));
+        ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(renderer.Get(), L"Renderer"));
+        ASSERT_HRESULT_SUCCEEDED(graph->RenderFile(path.c_str(), nullptr));
+        ComPtr<IPin> rendered;
+        EXPECT_EQ(S_OK, FirstPin(renderer.Get(), PINDIR_INPUT)->ConnectedTo(&rendered));
+        EXPECT_FALSE(GraphHolds(graph.Get(), *Filter().clsid));
+    }
 }
 
 // A filter's rate control, created through the loaded module without COM's registry.

@@ -83,16 +83,31 @@ TEST(AboutPage, ShowsTheRegisteredNameOfAFilterWithoutAnOwnName) {
     EXPECT_EQ(registered, about.ControlText(IDC_ABOUT_NAME));
 }
 
-TEST_F(AboutPageTest, PageInfoHasTheAboutTitle) {
+TEST_F(AboutPageTest, PageInfoHasTheAboutTitleAndTheFiltersHelpFile) {
     PROPPAGEINFO info = {};
     ASSERT_EQ(S_OK, m_about.page->GetPageInfo(&info));
     EXPECT_STREQ(L"About", info.pszTitle);
-    EXPECT_EQ(nullptr, info.pszHelpFile);
+    EXPECT_STREQ(L"QORLVideoDynamicRateControlFilter.htm", info.pszHelpFile);
+    EXPECT_EQ(nullptr, info.pszDocString);
+    EXPECT_EQ(0u, info.dwHelpContext);
     RECT dialog;
     GetWindowRect(m_about.Dialog(), &dialog);
     EXPECT_EQ(dialog.right - dialog.left, info.size.cx);
     EXPECT_EQ(dialog.bottom - dialog.top, info.size.cy);
     CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszHelpFile);
+}
+
+TEST(AboutPage, PageInfoOfAnObjectThatIsNoFilterNamesTheComponentsHelpFile) {
+    ComPtr<IStream> notAFilter;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &notAFilter));
+    PageUnderTest about(CAboutProperties::CreateInstance);
+    ASSERT_EQ(S_OK, about.Connect(notAFilter.Get()));
+    PROPPAGEINFO info = {};
+    ASSERT_EQ(S_OK, about.page->GetPageInfo(&info));
+    EXPECT_STREQ(L"QORLMultimediaComponent.htm", info.pszHelpFile);
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszHelpFile);
 }
 
 TEST_F(AboutPageTest, ClickOnTheLinkOpensTheMakersSite) {

@@ -320,17 +320,39 @@ TEST(XmlFilePersistence, SaveCreatesTheFoldersOfThePath) {
     RemoveDirectoryA(first.c_str());
 }
 
-// Whether the file could be written is not reported: the save answers the owner's result.
-TEST(XmlFilePersistence, SaveToAnUnwritablePathStillAnswersTheOwnersResult) {
+// A document that cannot be written is a failed save, and a file already there stays as it
+// was. The owner's own failure comes first.
+TEST(XmlFilePersistence, SaveThatCannotWriteTheFileAnswersTheFailure) {
+    const std::string kept = "kept as it was";
     CTempFile blocker("blocker");
     ASSERT_TRUE(blocker.WriteAll("a file where a folder would have to be"));
-    const std::string path = blocker.Path() + "\\rate.xml";
+    CTempFile folder("folder.xml");
+    ASSERT_TRUE(CreateDirectoryA(folder.Path().c_str(), nullptr));
+    CTempFile readOnly("readonly.xml");
+    ASSERT_TRUE(readOnly.WriteAll(kept));
+    ASSERT_TRUE(SetFileAttributesA(readOnly.Path().c_str(), FILE_ATTRIBUTE_READONLY));
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"below a file", blocker.Path() + "\\rate.xml"},
+                 {"an existing folder", folder.Path()},
+                 {"a read-only file", readOnly.Path()},
+                 {"a name the file system refuses", blocker.Path() + "?<>.xml"}};
     CQKPersistenceImpl persistence;
     CTestSettingsOwner owner(VARIANT_TRUE, 1.0);
-    EXPECT_EQ(persistence.SaveXml(path.c_str(), kTitle, &owner), S_OK);
-    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     CCallbackOwner failing([](CQKArchive*) { return E_ABORT; });
-    EXPECT_EQ(persistence.SaveXml(path.c_str(), kTitle, &failing), E_ABORT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_HRESULT_FAILED(persistence.SaveXml(c.path.c_str(), kTitle, &owner));
+        EXPECT_EQ(persistence.SaveXml(c.path.c_str(), kTitle, &failing), E_ABORT);
+    }
+    EXPECT_EQ(GetFileAttributesA(cases[0].path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(folder.Path().c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    const std::vector<BYTE> readOnlyBytes = readOnly.ReadAll();
+    EXPECT_EQ(std::string(readOnlyBytes.begin(), readOnlyBytes.end()), kept);
+    SetFileAttributesA(readOnly.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(folder.Path().c_str());
 }
 
 TEST(XmlFilePersistence, IsXmlFileTellsXmlFromIni) {

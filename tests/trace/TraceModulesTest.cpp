@@ -93,7 +93,7 @@ TEST_F(TraceModules, UnloadWritesPendingTextAndTheModuleTracesNoMore) {
     EXPECT_EQ(ReadFileBytes(kTraceFilePath), std::string(kUtf8Mark) + "before unload");
 }
 
-TEST_F(TraceModules, RegistryValueSwitchesTracingOnAtLoad) {
+TEST_F(TraceModules, RegistryValueSwitchesTracingOnAtFirstUse) {
     HKEY key = nullptr;
     DWORD disposition = 0;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,

@@ -1,5 +1,5 @@
 // A module with its own copy of the trace facility, entered like the filter's DLL: the
-// switch is read at load and the channel is shut at unload.
+// switch is read at the first call of an export and the channel is shut at unload.
 #include <windows.h>
 
 #include "baseclasses/ModuleInstance.h"
@@ -11,7 +11,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     if (reason == DLL_PROCESS_ATTACH) {
         SetModuleInstance(instance);
         DisableThreadLibraryCalls(instance);
-        LoadTraceSettings();
     } else if (reason == DLL_PROCESS_DETACH) {
         ShutdownModuleTrace();
     }
@@ -19,14 +18,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 }
 
 extern "C" __declspec(dllexport) void TraceModuleSetFlags(DWORD flags) {
+    LoadTraceSettingsOnce();
     TraceFlags = flags;
 }
 
 extern "C" __declspec(dllexport) DWORD TraceModuleGetFlags() {
+    LoadTraceSettingsOnce();
     return TraceFlags;
 }
 
 extern "C" __declspec(dllexport) void TraceModulePrint(const char* text) {
+    LoadTraceSettingsOnce();
     TracePrint("%s", text);
 }
 
