@@ -74,6 +74,15 @@ void CRateEngine::SettingChangedLocked(bool transition) {
         m_lastDownstreamLateness = 0;
     }
     m_settingsVersion.fetch_add(1, std::memory_order_release);
+    if (m_listener != nullptr) {
+        m_listener(m_listenerContext);
+    }
+}
+
+void CRateEngine::SetSettingsListener(SettingsListener listener, void* context) {
+    CAutoLock lock(&m_rateLock);
+    m_listener = listener;
+    m_listenerContext = context;
 }
 
 void CRateEngine::ClearReferencePoints() {

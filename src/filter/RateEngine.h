@@ -71,6 +71,10 @@ public:
 
     CCritSec* RateLock() { return &m_rateLock; }
 
+    // Called, under the rate lock, after every stored change of a setting.
+    using SettingsListener = void (*)(void* context);
+    void SetSettingsListener(SettingsListener listener, void* context);
+
     // What the last Transform used, read on the streaming thread: the effective
     // rate and the reference points.
     struct StreamingState {
@@ -141,6 +145,8 @@ private:
     REFERENCE_TIME m_cachedIncrement = 0;
     REFERENCE_TIME m_averageFrameTime = 0;
     REFERENCE_TIME m_lastDownstreamLateness = 0;
+    SettingsListener m_listener = nullptr;
+    void* m_listenerContext = nullptr;
     // Bumped under the lock by every change the streaming path must pick up.
     std::atomic<unsigned> m_settingsVersion{1};
 
