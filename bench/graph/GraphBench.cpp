@@ -438,43 +438,43 @@ std::map<DWORD, ULONGLONG> ThreadTimes() {
     return times;
 }
 
-// The busiest thread's share of a core over a window while the graph runs on after its
-// last frame: that is the quality thread, the only one of the filter's still awake.
+// The share of a core used over a window by the threads the graph started (the quality
+// thread among them, the source's having ended) while it runs on after its last frame.
 void QualityThreadUse(CGraphBench& bench) {
-    std::printf("graph: quality thread, processor use over %lu ms while the graph runs on "
-                "after its last frame (busiest thread of the process, %% of one core)\n",
-                static_cast<unsigned long>(kQualityWindowMs));
+    std::printf("graph: quality thread, processor use of the threads the graph started, over "
+                "%lu ms after the last frame (%% of one core; one scheduler tick is %.2f%%)\n",
+                static_cast<unsigned long>(kQualityWindowMs),
+                100.0 * 0.010 / (kQualityWindowMs / 1000.0));
     const double rates[] = {1.0, 3.0, 5.0};
     for (double rate : rates) {
-        std::vector<double> shares;
-        for (int round = 0; round < 1; ++round) {
-            double busiest = -1.0;
-            RunSetup setup;
-            setup.clip = LongRunClip();
-            setup.clip.frames = 25;
-            setup.rate = rate;
-            setup.afterCompletion = [&busiest] {
-                const std::map<DWORD, ULONGLONG> before = ThreadTimes();
-                const double start = NowSeconds();
-                Sleep(kQualityWindowMs);
-                const double elapsed = NowSeconds() - start;
-                const std::map<DWORD, ULONGLONG> after = ThreadTimes();
-                busiest = 0.0;
-                for (const auto& [id, time] : after) {
-                    const auto found = before.find(id);
-                    const ULONGLONG used = time - (found != before.end() ? found->second : 0);
-                    busiest =
-                        std::max(busiest, 100.0 * (static_cast<double>(used) * 1e-7) / elapsed);
+        const std::map<DWORD, ULONGLONG> existing = ThreadTimes();
+        double share = -1.0;
+        RunSetup setup;
+        setup.clip = LongRunClip();
+        setup.clip.frames = 25;
+        setup.rate = rate;
+        setup.afterCompletion = [&share, &existing] {
+            const std::map<DWORD, ULONGLONG> before = ThreadTimes();
+            const double start = NowSeconds();
+            Sleep(kQualityWindowMs);
+            const double elapsed = NowSeconds() - start;
+            const std::map<DWORD, ULONGLONG> after = ThreadTimes();
+            ULONGLONG used = 0;
+            for (const auto& [id, time] : after) {
+                const auto found = before.find(id);
+                if (existing.count(id) == 0 && found != before.end()) {
+                    used += time - found->second;
                 }
-            };
-            if (SUCCEEDED(bench.Play(setup)) && busiest >= 0.0) {
-                // A share of 0 is a real figure here; keep it above the "failed" mark.
-                shares.push_back(busiest + 1e-9);
             }
-        }
+            share = 100.0 * (static_cast<double>(used) * 1e-7) / elapsed;
+        };
         char label[80];
         std::snprintf(label, sizeof label, "rate %.1f, %% of a core", rate);
-        PrintSpreadRow(label, SpreadOf(shares), "", 3);
+        if (SUCCEEDED(bench.Play(setup)) && share >= 0.0) {
+            std::printf("  %-52s %10.3f\n", label, share);
+        } else {
+            std::printf("  %-52s %s\n", label, "failed");
+        }
     }
 }
 
