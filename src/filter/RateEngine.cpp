@@ -39,6 +39,9 @@ CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
 inline REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
                                               const Stops& reference) const {
     if (time >= reference.input || reference.input == 0) {
+        if (IsPlainTime(time) && IsPlainTime(reference.input) && IsPlainTime(reference.output)) {
+            return PlainRateFormula(time, reference.input, rate, reference.output);
+        }
         return SaturatingAdd(
             RoundToTime(TimeToDouble(SaturatingSubtract(time, reference.input)) / rate),
             reference.output);
@@ -121,15 +124,6 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
         // No time stamps: deliver the sample as it is and keep the state.
         return S_OK;
     }
-    REFERENCE_TIME mediaStart = 0;
-    REFERENCE_TIME mediaStop = 0;
-    if (FAILED(sample->GetMediaTime(&mediaStart, &mediaStop))) {
-        mediaStart = m_sampleCounter;
-        mediaStop = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
-    }
-    // Wraps like the 32-bit counter it is, without signed overflow.
-    m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
-
     if (m_settingsVersion.load(std::memory_order_acquire) != m_appliedVersion) {
         ApplySettings();
     }
@@ -153,6 +147,15 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
         newStart = lastOutputStop;
     }
     PublishStops(stop, newStop);
+    // The media times come after the arithmetic, which runs on while the calls do.
+    REFERENCE_TIME mediaStart = 0;
+    REFERENCE_TIME mediaStop = 0;
+    if (FAILED(sample->GetMediaTime(&mediaStart, &mediaStop))) {
+        mediaStart = m_sampleCounter;
+        mediaStop = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
+    }
+    // Wraps like the 32-bit counter it is, without signed overflow.
+    m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetTime(&newStart, &newStop);
     return S_OK;

@@ -115,3 +115,21 @@ inline REFERENCE_TIME SaturatingSubtract(REFERENCE_TIME a, REFERENCE_TIME b) {
     }
     return static_cast<REFERENCE_TIME>(difference);
 }
+
+// Times below 2^55 in magnitude (about 114 years) go through the rate formula at any
+// rate from 0.01 up without reaching the 64-bit limits: for them the checks above can
+// be skipped.
+constexpr REFERENCE_TIME kPlainTimeLimit = REFERENCE_TIME{1} << 55;
+
+inline bool IsPlainTime(REFERENCE_TIME time) {
+    return static_cast<uint64_t>(time) + static_cast<uint64_t>(kPlainTimeLimit) <
+           2 * static_cast<uint64_t>(kPlainTimeLimit);
+}
+
+// (time - origin) / rate rounded, plus offset, for plain times and a rate of at
+// least 0.01; the same result as the checked arithmetic.
+inline REFERENCE_TIME PlainRateFormula(REFERENCE_TIME time, REFERENCE_TIME origin, double rate,
+                                       REFERENCE_TIME offset) {
+    return time_arithmetic_detail::TruncateInRange(TimeToDouble(time - origin) / rate + 0.5) +
+           offset;
+}
