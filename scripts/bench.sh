@@ -11,7 +11,7 @@ for arch in "$@"; do
         echo "bench.sh: no $arch build; run ./scripts/build.sh $arch first" >&2
         continue
     fi
-    echo "== $arch, $(date -u +%Y-%m-%d), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "== $arch, $(date -u +%Y-%m-%d), load $(cut -d' ' -f1-3 /proc/loadavg)"
     for bench in engine/bench_engine graph/bench_graph trace/bench_trace; do
         WINEPREFIX="$dir/wineprefix" "$root/scripts/wine-run.sh" "$dir/bench/$bench.exe"
     done
