@@ -84,9 +84,10 @@ public:
     };
     StreamingState LastStreamingState() const { return {m_appliedRate, m_orig0, m_trans0}; }
 
-    // Settings. The Change operations run the transition and store the value when
-    // it differs (answering whether it did); the Store operations (a settings load
-    // or a reset to defaults) store without a transition.
+    // Settings. The Change operations store the value when it differs (answering
+    // whether it did) with a rate change transition, taken before the next sample;
+    // the Store operations (a settings load or a reset to defaults) store without
+    // a transition.
     VARIANT_BOOL GetEnable();
     double GetRate();
     bool ChangeEnable(VARIANT_BOOL enable);
