@@ -1,65 +1,107 @@
 // Cost of re-timing one sample against the four bare sample calls it makes, on a
-// real sample from the platform's allocator, measured side by side in one run.
-// Prints figures only.
+// real sample from the platform's allocator: interleaved rounds (Transform, bare,
+// Transform, bare ...), then a long run that shows whether the cost per sample stays
+// flat. Prints figures only.
 #include <windows.h>
 #include <strmif.h>
 #include <uuids.h>
 #include <wrl/client.h>
 
 #include <cstdio>
-#include <initializer_list>
+#include <vector>
 
 #include "BenchClock.h"
+#include "BenchStats.h"
 #include "filter/RateEngine.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// The calls Transform makes on a sample, without the arithmetic and the lock.
+constexpr int kRounds = 31;
+constexpr long kRoundSamples = 20000;
+constexpr long kLongRunSamples = 1000000;
+constexpr long kLongRunBlock = 100000;
+constexpr REFERENCE_TIME kFrameTime = 400;
+
+// The calls Transform makes on a sample, without the arithmetic.
 void BareSampleCalls(IMediaSample* sample, REFERENCE_TIME start) {
     REFERENCE_TIME times[2];
     REFERENCE_TIME media[2];
     sample->GetTime(&times[0], &times[1]);
     sample->GetMediaTime(&media[0], &media[1]);
-    REFERENCE_TIME stop = start + 400;
+    REFERENCE_TIME stop = start + kFrameTime;
     sample->SetMediaTime(&media[0], &media[1]);
     sample->SetTime(&start, &stop);
 }
 
-struct Figures {
-    double transformNs;
-    double bareNs;
+class CEngineBench {
+public:
+    explicit CEngineBench(IMediaSample* sample) : m_sample(sample) { m_engine.StoreRate(2.0); }
+
+    // ns per sample of `count` samples through the engine.
+    double TransformNs(long count) {
+        const double t0 = NowNs();
+        for (long i = 0; i < count; ++i) {
+            SetNextTimes();
+            m_engine.Transform(m_sample);
+        }
+        return (NowNs() - t0) / static_cast<double>(count);
+    }
+
+    // ns per sample of `count` samples through the bare calls.
+    double BareNs(long count) {
+        const double t0 = NowNs();
+        for (long i = 0; i < count; ++i) {
+            const REFERENCE_TIME start = SetNextTimes();
+            BareSampleCalls(m_sample, start);
+        }
+        return (NowNs() - t0) / static_cast<double>(count);
+    }
+
+private:
+    REFERENCE_TIME SetNextTimes() {
+        REFERENCE_TIME start = m_clock;
+        REFERENCE_TIME stop = m_clock + kFrameTime;
+        m_sample->SetTime(&start, &stop);
+        m_clock += kFrameTime;
+        return start;
+    }
+
+    IMediaSample* m_sample;
+    CRateEngine m_engine;
+    REFERENCE_TIME m_clock = 0;
 };
 
-// Runs `count` samples of each kind, interleaved in blocks so both see the same
-// machine state.
-Figures Measure(IMediaSample* sample, CRateEngine& engine, REFERENCE_TIME& clock, long count) {
-    constexpr long block = 1000;
-    double transformTotal = 0;
-    double bareTotal = 0;
-    for (long done = 0; done < count; done += block) {
-        const long n = count - done < block ? count - done : block;
-        double t0 = NowNs();
-        for (long i = 0; i < n; ++i) {
-            REFERENCE_TIME start = clock;
-            REFERENCE_TIME stop = clock + 400;
-            sample->SetTime(&start, &stop);
-            engine.Transform(sample);
-            clock += 400;
-        }
-        double t1 = NowNs();
-        for (long i = 0; i < n; ++i) {
-            REFERENCE_TIME start = clock;
-            REFERENCE_TIME stop = clock + 400;
-            sample->SetTime(&start, &stop);
-            BareSampleCalls(sample, start);
-        }
-        double t2 = NowNs();
-        transformTotal += t1 - t0;
-        bareTotal += t2 - t1;
+void RunBench(IMediaSample* sample) {
+    CEngineBench bench(sample);
+    bench.TransformNs(kRoundSamples); // warm-up
+    bench.BareNs(kRoundSamples);
+    std::vector<double> transform;
+    std::vector<double> bare;
+    for (int round = 0; round < kRounds; ++round) {
+        transform.push_back(bench.TransformNs(kRoundSamples));
+        bare.push_back(bench.BareNs(kRoundSamples));
     }
-    return {transformTotal / count, bareTotal / count};
+    std::printf("engine: Transform per sample against the four bare sample calls, "
+                "%d interleaved rounds of %ld samples, median [min .. max]\n",
+                kRounds, kRoundSamples);
+    PrintSpreadRow("Transform", SpreadOf(transform), "ns/sample", 1);
+    PrintSpreadRow("bare sample calls", SpreadOf(bare), "ns/sample", 1);
+    PrintSpreadRow("ratio Transform / bare calls", SpreadOf(RoundRatios(transform, bare)), "", 2);
+
+    std::printf("engine: long run, %ld samples in blocks of %ld, each beside as many bare "
+                "calls\n",
+                kLongRunSamples, kLongRunBlock);
+    std::vector<double> blockRatios;
+    for (long done = 0; done < kLongRunSamples; done += kLongRunBlock) {
+        const double t = bench.TransformNs(kLongRunBlock);
+        const double b = bench.BareNs(kLongRunBlock);
+        blockRatios.push_back(t / b);
+        std::printf("  samples %7ld..%7ld  Transform %7.1f ns  bare %7.1f ns  ratio %5.2f\n", done,
+                    done + kLongRunBlock, t, b, t / b);
+    }
+    PrintSpreadRow("long run ratio over the blocks", SpreadOf(blockRatios), "", 2);
 }
 
 } // namespace
@@ -79,21 +121,7 @@ int main() {
             SUCCEEDED(allocator->SetProperties(&wanted, &granted)) &&
             SUCCEEDED(allocator->Commit()) &&
             SUCCEEDED(allocator->GetBuffer(&sample, nullptr, nullptr, 0))) {
-            CRateEngine engine;
-            engine.StoreRate(2.0);
-            REFERENCE_TIME clock = 0;
-            std::printf("Transform per sample vs the four bare sample calls (real sample)\n");
-            std::printf("%12s %14s %14s %8s\n", "samples", "Transform ns", "bare calls ns",
-                        "ratio");
-            long seen = 0;
-            for (long mark : {1000L, 1000000L}) {
-                // Warm up to the mark, then measure the next 100000 samples there.
-                Measure(sample.Get(), engine, clock, mark - seen);
-                const Figures f = Measure(sample.Get(), engine, clock, 100000);
-                seen = mark + 100000;
-                std::printf("%12ld %14.1f %14.1f %8.2f\n", mark, f.transformNs, f.bareNs,
-                            f.transformNs / f.bareNs);
-            }
+            RunBench(sample.Get());
             sample.Reset();
             allocator->Decommit();
             result = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "baseclasses/FrameCopy.h"
 #include "baseclasses/MediaType.h"
 
 using Microsoft::WRL::ComPtr;
@@ -118,7 +119,7 @@ HRESULT CopySampleData(IMediaSample* source, IMediaSample* target) {
         return VFW_E_BUFFER_OVERFLOW;
     }
     if (length > 0) {
-        std::memcpy(to, from, static_cast<size_t>(length));
+        CopyFrameBytes(to, from, static_cast<size_t>(length));
     }
     return target->SetActualDataLength(length);
 }

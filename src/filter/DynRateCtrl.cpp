@@ -39,6 +39,9 @@ CDynRateCtrl::CDynRateCtrl(IUnknown* outer, HRESULT* phr)
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
     m_engine.ResetSegment(0, 0, &start, &stop);
+    // A new rate may end the quality thread's idle wait.
+    m_engine.SetSettingsListener([](void* thread) { static_cast<CWorkerThread*>(thread)->Wake(); },
+                                 &m_qualityThread);
     // Without stored settings the defaults of the load stand.
     LoadSettings();
 }

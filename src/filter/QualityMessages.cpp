@@ -8,6 +8,7 @@ namespace {
 
 // Above this rate the thread asks upstream to skip frames.
 constexpr double kSkipFramesAboveRate = 3.0;
+// Idle pause when a settings change cannot wake the thread.
 constexpr DWORD kIdlePauseMs = 50;
 constexpr DWORD kMessagePauseMs = 1;
 // Retry interval of the state check while the state lock is busy.
@@ -28,7 +29,8 @@ void CDynRateCtrl::QualityThreadProc(void* filter, CWorkerThread& thread) {
 DWORD CDynRateCtrl::QualityTurn() {
     const CRateEngine::QualityInputs inputs = m_engine.ReadQualityInputs();
     if (inputs.effectiveRate <= kSkipFramesAboveRate) {
-        return kIdlePauseMs;
+        // Nothing to ask for: sleep until a setting changes or the thread is stopped.
+        return m_qualityThread.CanBeWoken() ? INFINITE : kIdlePauseMs;
     }
     Quality message{};
     message.Type = inputs.lastDownstreamLateness >= 0 ? Flood : Famine;

@@ -29,25 +29,92 @@ double CRateEngine::EffectiveRateLocked() const {
     return m_enable == Enabled ? SanitizedRate(m_rate) : 1.0;
 }
 
+CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
+    return m_transitionPending ? ReadStops() : Stops{m_orig0, m_trans0};
+}
+
 // Input time to output time within a segment. Before the reference point the
 // history maps proportionally onto 0..Trans0; with Orig0 at 0 that would divide
 // 0 by 0, so the rate formula serves there too.
-REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate) const {
-    if (time >= m_orig0 || m_orig0 == 0) {
-        return RoundToTime(static_cast<double>(time - m_orig0) / rate) + m_trans0;
+inline REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
+                                              const Stops& reference) const {
+    if (time >= reference.input || reference.input == 0) {
+        if (IsPlainTime(time) && IsPlainTime(reference.input) && IsPlainTime(reference.output)) {
+            return PlainRateFormula(time, reference.input, rate, reference.output);
+        }
+        return SaturatingAdd(
+            RoundToTime(TimeToDouble(SaturatingSubtract(time, reference.input)) / rate),
+            reference.output);
     }
-    return RoundToTime(static_cast<double>(time) * static_cast<double>(m_trans0) /
-                       static_cast<double>(m_orig0));
+    return RoundToTime(TimeToDouble(time) * TimeToDouble(reference.output) /
+                       TimeToDouble(reference.input));
+}
+
+void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME output) {
+    const unsigned sequence = m_stopsSequence.load(std::memory_order_relaxed);
+    m_stopsSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_lastInputStop.store(input, std::memory_order_relaxed);
+    m_lastOutputStop.store(output, std::memory_order_relaxed);
+    m_stopsSequence.store(sequence + 2, std::memory_order_release);
+}
+
+CRateEngine::Stops CRateEngine::ReadStops() const {
+    for (;;) {
+        const unsigned before = m_stopsSequence.load(std::memory_order_acquire);
+        const Stops stops{m_lastInputStop.load(std::memory_order_relaxed),
+                          m_lastOutputStop.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && m_stopsSequence.load(std::memory_order_relaxed) == before) {
+            return stops;
+        }
+    }
+}
+
+void CRateEngine::SettingChangedLocked(bool transition) {
+    if (transition) {
+        m_transitionPending = true;
+        m_lastDownstreamLateness = 0;
+    }
+    m_settingsVersion.fetch_add(1, std::memory_order_release);
+    if (m_listener != nullptr) {
+        m_listener(m_listenerContext);
+    }
+}
+
+void CRateEngine::SetSettingsListener(SettingsListener listener, void* context) {
+    CAutoLock lock(&m_rateLock);
+    m_listener = listener;
+    m_listenerContext = context;
 }
 
 void CRateEngine::ClearReferencePoints() {
     m_orig0 = 0;
     m_trans0 = 0;
-    m_lastInputStop = 0;
-    m_lastOutputStop = 0;
+    m_mappedStopValid = false;
+    m_transitionPending = false;
+    PublishStops(0, 0);
     m_cachedRate = 0.0;
     m_cachedBase = 0;
     m_cachedIncrement = 0;
+    m_settingsVersion.fetch_add(1, std::memory_order_release);
+}
+
+void CRateEngine::ApplySettings() {
+    CAutoLock lock(&m_rateLock);
+    if (m_transitionPending) {
+        const Stops last = ReadStops();
+        m_orig0 = last.input;
+        m_trans0 = last.output;
+        m_transitionPending = false;
+        if (IsTraceEnabled()) {
+            TracePrint("\n\nCDynRateCtrl::RateChangeTransition() == Orig0=%s,Trans0=%s ======= ",
+                       FormatTraceTime(m_orig0), FormatTraceTime(m_trans0));
+        }
+    }
+    m_appliedRate = EffectiveRateLocked();
+    m_mappedStopValid = false;
+    m_appliedVersion = m_settingsVersion.load(std::memory_order_relaxed);
 }
 
 HRESULT CRateEngine::Transform(IMediaSample* sample) {
@@ -57,6 +124,30 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
         // No time stamps: deliver the sample as it is and keep the state.
         return S_OK;
     }
+    if (m_settingsVersion.load(std::memory_order_acquire) != m_appliedVersion) {
+        ApplySettings();
+    }
+    const double rate = m_appliedRate;
+    const Stops reference{m_orig0, m_trans0};
+    // A contiguous stream starts each sample where the previous one stopped, so
+    // that stop's mapping, made with the same settings, is the start's.
+    const REFERENCE_TIME lastInputStop = m_lastInputStop.load(std::memory_order_relaxed);
+    REFERENCE_TIME newStart = m_mappedStopValid && start == lastInputStop
+                                  ? m_mappedStop
+                                  : MapForward(start, rate, reference);
+    REFERENCE_TIME newStop = MapForward(stop, rate, reference);
+    m_mappedStop = newStop;
+    m_mappedStopValid = true;
+    if (newStop == newStart) {
+        newStop = SaturatingAdd(newStart, 1);
+    }
+    // At 1x and above, a hole after the previous sample is closed.
+    const REFERENCE_TIME lastOutputStop = m_lastOutputStop.load(std::memory_order_relaxed);
+    if (lastOutputStop > 0 && lastOutputStop < newStart && rate >= 1.0) {
+        newStart = lastOutputStop;
+    }
+    PublishStops(stop, newStop);
+    // The media times come after the arithmetic, which runs on while the calls do.
     REFERENCE_TIME mediaStart = 0;
     REFERENCE_TIME mediaStop = 0;
     if (FAILED(sample->GetMediaTime(&mediaStart, &mediaStop))) {
@@ -65,35 +156,9 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     }
     // Wraps like the 32-bit counter it is, without signed overflow.
     m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
-
-    REFERENCE_TIME newStart;
-    REFERENCE_TIME newStop;
-    {
-        CAutoLock lock(&m_rateLock);
-        m_lastInputStop = stop;
-        const double rate = EffectiveRateLocked();
-        newStart = MapForward(start, rate);
-        newStop = MapForward(stop, rate);
-        if (newStop == newStart) {
-            newStop = newStart + 1;
-        }
-        // At 1x and above, a hole after the previous sample is closed.
-        if (m_lastOutputStop > 0 && m_lastOutputStop < newStart && rate >= 1.0) {
-            newStart = m_lastOutputStop;
-        }
-        m_lastOutputStop = newStop;
-    }
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetTime(&newStart, &newStop);
     return S_OK;
-}
-
-void CRateEngine::RateChangeTransition() {
-    m_orig0 = m_lastInputStop;
-    m_trans0 = m_lastOutputStop;
-    m_lastDownstreamLateness = 0;
-    TracePrint("\n\nCDynRateCtrl::RateChangeTransition() == Orig0=%s,Trans0=%s ======= ",
-               FormatTraceTime(m_orig0), FormatTraceTime(m_trans0));
 }
 
 void CRateEngine::ResetSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
@@ -116,19 +181,23 @@ void CRateEngine::ResetStream() {
 
 REFERENCE_TIME CRateEngine::InputToOutputTime(REFERENCE_TIME time) {
     CAutoLock lock(&m_rateLock);
-    return MapForward(time - m_inputSegmentStart, EffectiveRateLocked()) + m_outputSegmentStart;
+    return SaturatingAdd(MapForward(SaturatingSubtract(time, m_inputSegmentStart),
+                                    EffectiveRateLocked(), ReferencePointsLocked()),
+                         m_outputSegmentStart);
 }
 
 // Below the reference point the proportional branch works on absolute times; with
 // the reference at 0 it would divide 0 by 0, so the rate formula serves there too.
 REFERENCE_TIME CRateEngine::OutputToInputTime(REFERENCE_TIME time) {
     CAutoLock lock(&m_rateLock);
-    const REFERENCE_TIME outputReference = m_outputSegmentStart + m_trans0;
-    const REFERENCE_TIME inputReference = m_orig0 + m_inputSegmentStart;
+    const Stops reference = ReferencePointsLocked();
+    const REFERENCE_TIME outputReference = SaturatingAdd(m_outputSegmentStart, reference.output);
+    const REFERENCE_TIME inputReference = SaturatingAdd(reference.input, m_inputSegmentStart);
     if (time >= outputReference || outputReference == 0) {
-        return RoundToTime(static_cast<double>(time - m_outputSegmentStart - m_trans0) *
-                           EffectiveRateLocked()) +
-               m_orig0 + m_inputSegmentStart;
+        return SaturatingAdd(
+            RoundToTime(static_cast<double>(SaturatingSubtract(time, outputReference)) *
+                        EffectiveRateLocked()),
+            inputReference);
     }
     return RoundToTime(static_cast<double>(inputReference) * static_cast<double>(time) /
                        static_cast<double>(outputReference));
@@ -154,8 +223,8 @@ bool CRateEngine::ChangeEnable(VARIANT_BOOL enable) {
     if (enable == m_enable) {
         return false;
     }
-    RateChangeTransition();
     m_enable = enable;
+    SettingChangedLocked(true);
     return true;
 }
 
@@ -164,38 +233,41 @@ bool CRateEngine::ChangeRate(double rate) {
     if (rate == m_rate) {
         return false;
     }
-    RateChangeTransition();
     m_rate = rate;
+    SettingChangedLocked(true);
     return true;
 }
 
 void CRateEngine::StoreEnable(VARIANT_BOOL enable) {
     CAutoLock lock(&m_rateLock);
     m_enable = enable;
+    SettingChangedLocked(false);
 }
 
 void CRateEngine::StoreRate(double rate) {
     CAutoLock lock(&m_rateLock);
     m_rate = rate;
+    SettingChangedLocked(false);
 }
 
 REFERENCE_TIME CRateEngine::GetAdjustedDuration(REFERENCE_TIME duration) {
     CAutoLock lock(&m_rateLock);
     const double rate = EffectiveRateLocked();
     if (m_cachedRate == rate) {
-        return m_cachedBase + m_cachedIncrement;
+        return SaturatingAdd(m_cachedBase, m_cachedIncrement);
     }
+    const Stops last = ReadStops();
     if (duration <= 0) {
         // Nothing to scale (and no division by zero); not cached, so a real
         // duration asked later is still computed.
-        return m_lastOutputStop;
+        return last.output;
     }
     const double inputDuration = static_cast<double>(duration);
     m_cachedRate = rate;
-    m_cachedBase = m_lastOutputStop;
-    m_cachedIncrement = TruncateToTime(
-        (1.0 - static_cast<double>(m_lastInputStop) / inputDuration) * (inputDuration / rate));
-    return m_cachedBase + m_cachedIncrement;
+    m_cachedBase = last.output;
+    m_cachedIncrement = TruncateToTime((1.0 - static_cast<double>(last.input) / inputDuration) *
+                                       (inputDuration / rate));
+    return SaturatingAdd(m_cachedBase, m_cachedIncrement);
 }
 
 void CRateEngine::SetAverageFrameTime(REFERENCE_TIME frameTime) {
@@ -210,18 +282,14 @@ void CRateEngine::SetDownstreamLateness(REFERENCE_TIME lateness) {
 
 CRateEngine::QualityInputs CRateEngine::ReadQualityInputs() {
     CAutoLock lock(&m_rateLock);
-    return {EffectiveRateLocked(), m_averageFrameTime, m_lastInputStop, m_lastDownstreamLateness};
+    return {EffectiveRateLocked(), m_averageFrameTime, ReadStops().input, m_lastDownstreamLateness};
 }
 
 CRateEngine::Snapshot CRateEngine::ReadSnapshot() {
     CAutoLock lock(&m_rateLock);
-    return {m_enable,
-            m_rate,
-            m_orig0,
-            m_trans0,
-            m_lastInputStop,
-            m_lastOutputStop,
-            m_inputSegmentStart,
-            m_outputSegmentStart,
+    const Stops reference = ReferencePointsLocked();
+    const Stops last = ReadStops();
+    return {m_enable,       m_rate,      reference.input,     reference.output,
+            last.input,     last.output, m_inputSegmentStart, m_outputSegmentStart,
             m_sampleCounter};
 }

@@ -2,12 +2,22 @@
 #include <windows.h>
 #include <strmif.h>
 
+#include <atomic>
+
 #include "baseclasses/CritSec.h"
 
 // The re-timing engine: maps sample times from input to output time at the
 // effective rate, with reference points that keep the output time line continuous
-// across rate changes. Every field except the sample counter is guarded by the rate
-// lock, a leaf lock held only for short arithmetic.
+// across rate changes.
+//
+// Two sides share it. The settings side (rate, enable flag, segment starts,
+// caches) is guarded by the rate lock, a leaf lock held only for short arithmetic;
+// every write the streaming path must see bumps a version. The streaming side
+// (reference points, last stops, sample counter) is written by Transform,
+// ResetSegment and ResetStream, which run one at a time on the streaming thread or
+// while no samples flow. Transform takes the lock only when the version moved, so
+// a steady stream re-times without it; a rate change is recorded as pending and
+// its reference points are fixed at the last stops before the next sample.
 class CRateEngine {
 public:
     // The enable flag counts as enabled only when it holds this value.
@@ -44,10 +54,6 @@ public:
     // Re-times one sample in place; always S_OK so the sample is always delivered.
     HRESULT Transform(IMediaSample* sample);
 
-    // Fixes the reference points at the last input and output stop. The caller
-    // holds the rate lock and stores the new rate or flag right after.
-    void RateChangeTransition();
-
     // NewSegment: records the segment starts, resets the reference points and
     // answers the start and stop to send downstream.
     void ResetSegment(REFERENCE_TIME start, REFERENCE_TIME stop, REFERENCE_TIME* scaledStart,
@@ -65,9 +71,23 @@ public:
 
     CCritSec* RateLock() { return &m_rateLock; }
 
-    // Settings. The Change operations run the transition and store the value when
-    // it differs (answering whether it did); the Store operations (a settings load
-    // or a reset to defaults) store without a transition.
+    // Called, under the rate lock, after every stored change of a setting.
+    using SettingsListener = void (*)(void* context);
+    void SetSettingsListener(SettingsListener listener, void* context);
+
+    // What the last Transform used, read on the streaming thread: the effective
+    // rate and the reference points.
+    struct StreamingState {
+        double rate;
+        REFERENCE_TIME orig0;
+        REFERENCE_TIME trans0;
+    };
+    StreamingState LastStreamingState() const { return {m_appliedRate, m_orig0, m_trans0}; }
+
+    // Settings. The Change operations store the value when it differs (answering
+    // whether it did) with a rate change transition, taken before the next sample;
+    // the Store operations (a settings load or a reset to defaults) store without
+    // a transition.
     VARIANT_BOOL GetEnable();
     double GetRate();
     bool ChangeEnable(VARIANT_BOOL enable);
@@ -87,19 +107,37 @@ public:
     Snapshot ReadSnapshot();
 
 private:
+    struct Stops {
+        REFERENCE_TIME input;
+        REFERENCE_TIME output;
+    };
+
     // Unlocked helpers; the caller holds the rate lock.
     double EffectiveRateLocked() const;
-    REFERENCE_TIME MapForward(REFERENCE_TIME time, double rate) const;
+    // The reference points as conversions see them: a pending change counts as
+    // taken at the last stops.
+    Stops ReferencePointsLocked() const;
+    REFERENCE_TIME MapForward(REFERENCE_TIME time, double rate, const Stops& reference) const;
+    // A stored setting changed: a rate change transition when `transition`, and
+    // the streaming path picks the setting up before its next sample.
+    void SettingChangedLocked(bool transition);
     // Reference points and last stops to 0, the adjusted-duration cache emptied.
     void ClearReferencePoints();
+    // Streaming path, when the version moved: takes the lock, runs a pending
+    // transition and caches the effective rate.
+    void ApplySettings();
 
+    // The last stops: written by the streaming side, read by the settings side
+    // through a sequence counter (odd while a write is under way), so the pair
+    // is read whole without a lock.
+    void PublishStops(REFERENCE_TIME input, REFERENCE_TIME output);
+    Stops ReadStops() const;
+
+    // Settings side, under the rate lock.
     CCritSec m_rateLock;
     VARIANT_BOOL m_enable = Enabled;
     double m_rate = DefaultRate;
-    REFERENCE_TIME m_orig0 = 0;
-    REFERENCE_TIME m_trans0 = 0;
-    REFERENCE_TIME m_lastInputStop = 0;
-    REFERENCE_TIME m_lastOutputStop = 0;
+    bool m_transitionPending = false;
     REFERENCE_TIME m_inputSegmentStart = 0;
     REFERENCE_TIME m_outputSegmentStart = 0;
     // Adjusted-duration cache; a cached rate of 0.0 means empty.
@@ -108,7 +146,22 @@ private:
     REFERENCE_TIME m_cachedIncrement = 0;
     REFERENCE_TIME m_averageFrameTime = 0;
     REFERENCE_TIME m_lastDownstreamLateness = 0;
-    // Used by Transform on the streaming thread and by ResetStream while no
-    // samples flow: needs no lock.
+    SettingsListener m_listener = nullptr;
+    void* m_listenerContext = nullptr;
+    // Bumped under the lock by every change the streaming path must pick up.
+    std::atomic<unsigned> m_settingsVersion{1};
+
+    // Streaming side.
+    unsigned m_appliedVersion = 0;
+    double m_appliedRate = DefaultRate;
+    REFERENCE_TIME m_orig0 = 0;
+    REFERENCE_TIME m_trans0 = 0;
+    // The last sample's input stop mapped with the applied settings, before the
+    // one-unit and hole adjustments.
+    REFERENCE_TIME m_mappedStop = 0;
+    bool m_mappedStopValid = false;
+    std::atomic<unsigned> m_stopsSequence{0};
+    std::atomic<REFERENCE_TIME> m_lastInputStop{0};
+    std::atomic<REFERENCE_TIME> m_lastOutputStop{0};
     LONG m_sampleCounter = 0;
 };

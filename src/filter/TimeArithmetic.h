@@ -2,11 +2,134 @@
 #include <windows.h>
 #include <strmif.h>
 
+#include <cmath>
+#include <cstdint>
+
+#if defined(__i386__)
+#include <emmintrin.h>
+#endif
+
+namespace time_arithmetic_detail {
+
+// Truncation of a finite value inside the 64-bit range. A 32-bit target has no
+// 64-bit SSE2 conversion and its x87 one switches the rounding mode twice. Adding
+// 2^52 leaves the nearest integer in the mantissa bits, corrected by
+// one when it lies beyond the value (below 2^51, so that rounding up cannot carry
+// into the exponent); above, the high and low 32-bit halves convert exactly. Either way the result
+// equals the cast.
+inline REFERENCE_TIME TruncateInRange(double value) {
+#if defined(__i386__)
+    constexpr double two52 = 4503599627370496.0;
+    constexpr double two51 = 2251799813685248.0;
+    constexpr double two32 = 4294967296.0;
+    constexpr double two31 = 2147483648.0;
+    const bool negative = value < 0.0;
+    const double magnitude = negative ? -value : value;
+    uint64_t bits = 0;
+    if (magnitude < two51) {
+        const __m128d shifted = _mm_add_sd(_mm_set_sd(magnitude), _mm_set_sd(two52));
+        const __m128i word = _mm_castpd_si128(shifted);
+        const uint64_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(word));
+        const uint64_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(word, 32)));
+        bits = ((high << 32) | low) & ((uint64_t{1} << 52) - 1);
+        if (_mm_cvtsd_f64(_mm_sub_sd(shifted, _mm_set_sd(two52))) > magnitude) {
+            --bits;
+        }
+    } else {
+        const int high = _mm_cvttsd_si32(_mm_set_sd(magnitude * (1.0 / two32)));
+        double rest = magnitude - static_cast<double>(high) * two32;
+        uint32_t low = 0;
+        if (rest >= two31) {
+            rest -= two31;
+            low = 0x80000000u;
+        }
+        low += static_cast<uint32_t>(_mm_cvttsd_si32(_mm_set_sd(rest)));
+        bits = (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low;
+    }
+    return negative ? static_cast<REFERENCE_TIME>(0 - bits) : static_cast<REFERENCE_TIME>(bits);
+#else
+    return static_cast<REFERENCE_TIME>(value);
+#endif
+}
+
+} // namespace time_arithmetic_detail
+
+// A time as a double, rounded to nearest like the plain cast. On a 32-bit target
+// the cast goes through the x87 unit and memory; the two exact halves and one
+// rounding addition give the same bits several times faster.
+inline double TimeToDouble(REFERENCE_TIME time) {
+#if defined(__i386__)
+    const int high = static_cast<int>(time >> 32);
+    const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(time));
+    const double lowValue = static_cast<double>(static_cast<int>(low ^ 0x80000000u)) + 2147483648.0;
+    return static_cast<double>(high) * 4294967296.0 + lowValue;
+#else
+    return static_cast<double>(time);
+#endif
+}
+
 // Conversions of double results to REFERENCE_TIME: truncation toward zero,
 // saturating at the ends of the 64-bit range (so the "no stop" marker survives).
-REFERENCE_TIME TruncateToTime(double value);
+// Inline: the streaming path runs them twice a sample.
+inline REFERENCE_TIME TruncateToTime(double value) {
+    // 2^63 is the first double beyond the signed 64-bit range.
+    constexpr double limit = 9223372036854775808.0;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= limit) {
+        return INT64_MAX;
+    }
+    if (value <= -limit) {
+        return INT64_MIN;
+    }
+    return time_arithmetic_detail::TruncateInRange(value);
+}
 
 // Adds 0.5, then truncates toward zero.
 inline REFERENCE_TIME RoundToTime(double value) {
     return TruncateToTime(value + 0.5);
+}
+
+// Offsets of mapped times: a sum or difference beyond the 64-bit range stays at
+// its end instead of wrapping, so times near the limits keep their sign.
+// Written on unsigned words: the overflow builtins compile to a slow sequence on
+// 32-bit targets.
+inline REFERENCE_TIME SaturatingAdd(REFERENCE_TIME a, REFERENCE_TIME b) {
+    const uint64_t sum = static_cast<uint64_t>(a) + static_cast<uint64_t>(b);
+    // Overflow: both operands differ in sign from the sum.
+    if (((static_cast<uint64_t>(a) ^ sum) & (static_cast<uint64_t>(b) ^ sum)) >> 63 != 0) {
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    }
+    return static_cast<REFERENCE_TIME>(sum);
+}
+
+inline REFERENCE_TIME SaturatingSubtract(REFERENCE_TIME a, REFERENCE_TIME b) {
+    const uint64_t difference = static_cast<uint64_t>(a) - static_cast<uint64_t>(b);
+    // Overflow: the operands differ in sign and the difference has the sign of b.
+    if (((static_cast<uint64_t>(a) ^ static_cast<uint64_t>(b)) &
+         (static_cast<uint64_t>(a) ^ difference)) >>
+            63 !=
+        0) {
+        return b < 0 ? INT64_MAX : INT64_MIN;
+    }
+    return static_cast<REFERENCE_TIME>(difference);
+}
+
+// Times below 2^55 in magnitude (about 114 years) go through the rate formula at any
+// rate from 0.01 up without reaching the 64-bit limits: for them the checks above can
+// be skipped.
+constexpr REFERENCE_TIME kPlainTimeLimit = REFERENCE_TIME{1} << 55;
+
+inline bool IsPlainTime(REFERENCE_TIME time) {
+    return static_cast<uint64_t>(time) + static_cast<uint64_t>(kPlainTimeLimit) <
+           2 * static_cast<uint64_t>(kPlainTimeLimit);
+}
+
+// (time - origin) / rate rounded, plus offset, for plain times and a rate of at
+// least 0.01; the same result as the checked arithmetic.
+inline REFERENCE_TIME PlainRateFormula(REFERENCE_TIME time, REFERENCE_TIME origin, double rate,
+                                       REFERENCE_TIME offset) {
+    return time_arithmetic_detail::TruncateInRange(TimeToDouble(time - origin) / rate + 0.5) +
+           offset;
 }

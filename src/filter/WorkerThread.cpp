@@ -2,6 +2,15 @@
 
 #include <process.h>
 
+CWorkerThread::CWorkerThread() : m_wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+
+CWorkerThread::~CWorkerThread() {
+    StopAndJoin();
+    if (m_wake != nullptr) {
+        CloseHandle(m_wake);
+    }
+}
+
 bool CWorkerThread::Start(Procedure procedure, void* context) {
     StopAndJoin();
     m_stopRequest = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -26,7 +35,17 @@ unsigned __stdcall CWorkerThread::ThreadStart(void* self) {
 }
 
 bool CWorkerThread::WaitForStopRequest(DWORD milliseconds) const {
-    return WaitForSingleObject(m_stopRequest, milliseconds) == WAIT_OBJECT_0;
+    if (m_wake == nullptr) {
+        return WaitForSingleObject(m_stopRequest, milliseconds) == WAIT_OBJECT_0;
+    }
+    const HANDLE handles[] = {m_stopRequest, m_wake};
+    return WaitForMultipleObjects(2, handles, FALSE, milliseconds) == WAIT_OBJECT_0;
+}
+
+void CWorkerThread::Wake() const {
+    if (m_wake != nullptr) {
+        SetEvent(m_wake);
+    }
 }
 
 void CWorkerThread::StopAndJoin() {

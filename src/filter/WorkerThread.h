@@ -1,22 +1,29 @@
 #pragma once
 #include <windows.h>
 
-// A thread started through the C runtime with a stop request it can wait on.
-// The owner asks it to stop and joins it; the handles are released on join.
+// A thread started through the C runtime with a stop request it can wait on, and a
+// wake-up any thread may send it. The owner asks it to stop and joins it; the thread
+// handles are released on join, the wake-up event with the object.
 class CWorkerThread {
 public:
     using Procedure = void (*)(void* context, CWorkerThread& thread);
 
-    CWorkerThread() = default;
-    ~CWorkerThread() { StopAndJoin(); }
+    CWorkerThread();
+    ~CWorkerThread();
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;
 
     // Starts the procedure on a new thread; false when it cannot be started.
     bool Start(Procedure procedure, void* context);
 
-    // Sleeps up to `milliseconds`; true when a stop was requested meanwhile.
+    // Sleeps up to `milliseconds` (INFINITE allowed when it can be woken) or until
+    // woken; true when a stop was requested.
     bool WaitForStopRequest(DWORD milliseconds) const;
+
+    // Ends the thread's current wait early, or its next one; safe from any thread,
+    // running or not.
+    void Wake() const;
+    bool CanBeWoken() const { return m_wake != nullptr; }
 
     // Asks the thread to end and waits until it has. Must not be called from the
     // thread itself.
@@ -29,6 +36,7 @@ private:
 
     HANDLE m_thread = nullptr;
     HANDLE m_stopRequest = nullptr;
+    HANDLE m_wake = nullptr;
     Procedure m_procedure = nullptr;
     void* m_context = nullptr;
 };

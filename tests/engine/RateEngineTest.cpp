@@ -258,6 +258,67 @@ TEST_F(RateEngineTest, ZeroReferenceFallsBackToTheRateFormula) {
     EXPECT_EQ(engine.OutputToInputTime(-100), -199);
 }
 
+// Offsets added after a saturated quotient (reference points, segment starts)
+// saturate too: times at the limits keep their sign.
+struct LimitCase {
+    const char* name;
+    double rate;
+    // A sample at 1.0 and then a change to `rate`, so the reference points are not 0.
+    bool changeAfterASample;
+    REFERENCE_TIME segmentStart;
+    enum { Retime, ToOutput, ToInput, AdjustedDuration } operation;
+    REFERENCE_TIME time;
+    REFERENCE_TIME expected;
+};
+
+class LimitTable : public RateEngineTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LimitTable, StaysAtTheLimit) {
+    const LimitCase& c = GetParam();
+    if (c.changeAfterASample) {
+        EXPECT_EQ(Retime(0, 400), (Times{0, 400}));
+        EXPECT_TRUE(engine.ChangeRate(c.rate));
+    } else {
+        engine.StoreRate(c.rate);
+    }
+    if (c.segmentStart != 0) {
+        REFERENCE_TIME start = 0;
+        REFERENCE_TIME stop = 0;
+        engine.ResetSegment(c.segmentStart, NoStop, &start, &stop);
+    }
+    switch (c.operation) {
+    case LimitCase::Retime:
+        EXPECT_EQ(Retime(400, c.time).stop, c.expected);
+        break;
+    case LimitCase::ToOutput:
+        EXPECT_EQ(engine.InputToOutputTime(c.time), c.expected);
+        break;
+    case LimitCase::ToInput:
+        EXPECT_EQ(engine.OutputToInputTime(c.time), c.expected);
+        break;
+    case LimitCase::AdjustedDuration:
+        EXPECT_EQ(engine.GetAdjustedDuration(c.time), c.expected);
+        break;
+    }
+}
+
+constexpr REFERENCE_TIME Lowest = INT64_MIN;
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LimitTable,
+    ::testing::Values(
+        LimitCase{"NoStopAfterAChangeToHalf", 0.5, true, 0, LimitCase::Retime, NoStop, NoStop},
+        LimitCase{"ToOutputNoStopWithSegment", 0.5, false, 1000, LimitCase::ToOutput, NoStop,
+                  NoStop},
+        LimitCase{"ToOutputNoStopAfterAChange", 0.5, true, 0, LimitCase::ToOutput, NoStop, NoStop},
+        LimitCase{"ToInputNoStopWithSegment", 2.0, false, 1000, LimitCase::ToInput, NoStop, NoStop},
+        LimitCase{"ToInputNoStopAfterAChange", 2.0, true, 0, LimitCase::ToInput, NoStop, NoStop},
+        LimitCase{"ToOutputLowestWithNegativeSegment", 0.5, false, -1000, LimitCase::ToOutput,
+                  Lowest, Lowest},
+        LimitCase{"AdjustedDurationOfNoStopAtHalf", 0.5, true, 0, LimitCase::AdjustedDuration,
+                  NoStop, NoStop}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
 TEST_F(RateEngineTest, EffectiveRateClampsStoredValuesButKeepsThem) {
     struct {
         double stored;
@@ -328,6 +389,67 @@ TEST_F(RateEngineTest, ConcurrentRateChangesKeepTheTimeLineContinuous) {
     }
     done = true;
     changer.join();
+}
+
+// Rate changes from another thread while samples flow: every output time equals the
+// single-threaded result for the change points the streaming side actually applied
+// (read back after each sample), and the reference points match too. The stream has
+// gaps and late samples, and rates on both sides of 1.
+TEST_F(RateEngineTest, ConcurrentChangesGiveTheSingleThreadedTimes) {
+    constexpr int kSamples = 20000;
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        const double rates[] = {1.0, 2.0, 0.5, 4.0, 1.5, 10.0, 0.25};
+        for (unsigned i = 0; !done.load(); ++i) {
+            engine.ChangeRate(rates[i % 7]);
+            if (i % 5 == 0) {
+                engine.ChangeEnable(i % 2 ? VARIANT_TRUE : VARIANT_FALSE);
+            }
+        }
+    });
+    struct Step {
+        Times in;
+        Times out;
+        CRateEngine::StreamingState applied;
+    };
+    std::vector<Step> steps;
+    REFERENCE_TIME t = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const REFERENCE_TIME start = i % 29 == 0 ? t - 300 : i % 13 == 0 ? t + 100 : t;
+        const Times in{start, start + 400};
+        t = in.stop;
+        const Times out = Retime(in.start, in.stop);
+        steps.push_back({in, out, engine.LastStreamingState()});
+    }
+    done = true;
+    changer.join();
+
+    CRateEngine replay;
+    size_t transitions = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const CRateEngine::StreamingState& applied = steps[i].applied;
+        const CRateEngine::StreamingState current = replay.LastStreamingState();
+        if (i > 0 && (applied.orig0 != current.orig0 || applied.trans0 != current.trans0 ||
+                      applied.rate != current.rate)) {
+            // A transition at the same point; an unchanged rate still moves the points.
+            if (applied.rate == replay.GetRate()) {
+                replay.ChangeRate(applied.rate == 1.0 ? 2.0 : 1.0);
+            }
+            replay.ChangeRate(applied.rate);
+            ++transitions;
+        } else if (i == 0) {
+            replay.StoreRate(applied.rate);
+        }
+        ComPtr<IMediaSample> sample = samples.WithTimes(steps[i].in.start, steps[i].in.stop);
+        ASSERT_EQ(replay.Transform(sample.Get()), S_OK);
+        Times out{};
+        ASSERT_EQ(sample->GetTime(&out.start, &out.stop), S_OK);
+        ASSERT_EQ(out, steps[i].out) << "sample " << i;
+        const CRateEngine::StreamingState replayed = replay.LastStreamingState();
+        ASSERT_EQ(replayed.orig0, applied.orig0) << "sample " << i;
+        ASSERT_EQ(replayed.trans0, applied.trans0) << "sample " << i;
+    }
+    EXPECT_GT(transitions, 0u);
 }
 
 } // namespace
