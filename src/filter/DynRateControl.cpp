@@ -23,16 +23,10 @@ double PlayableRate(double rate) {
 
 } // namespace
 
-// Stores both settings in one hold of the rate lock; when the effective rate changes, the
-// transition runs first, as for the setters, so the output time line goes on unbroken.
+// Stores both settings at once; when the effective rate changes, the transition comes
+// first, as for the setters, so the output time line goes on unbroken.
 void CDynRateCtrl::StoreSettings(VARIANT_BOOL enable, double rate) {
-    CAutoLock lock(m_engine.RateLock());
-    const double effectiveRate = enable == CRateEngine::Enabled ? rate : 1.0;
-    if (effectiveRate != m_engine.EffectiveRate()) {
-        m_engine.RateChangeTransition();
-    }
-    m_engine.StoreEnable(enable);
-    m_engine.StoreRate(rate);
+    m_engine.StoreSettings(enable, rate);
 }
 
 STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {

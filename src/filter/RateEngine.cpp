@@ -250,6 +250,14 @@ void CRateEngine::StoreRate(double rate) {
     SettingChangedLocked(false);
 }
 
+void CRateEngine::StoreSettings(VARIANT_BOOL enable, double rate) {
+    CAutoLock lock(&m_rateLock);
+    const double before = EffectiveRateLocked();
+    m_enable = enable;
+    m_rate = rate;
+    SettingChangedLocked(EffectiveRateLocked() != before);
+}
+
 REFERENCE_TIME CRateEngine::GetAdjustedDuration(REFERENCE_TIME duration) {
     CAutoLock lock(&m_rateLock);
     const double rate = EffectiveRateLocked();

@@ -94,6 +94,9 @@ public:
     bool ChangeRate(double rate);
     void StoreEnable(VARIANT_BOOL enable);
     void StoreRate(double rate);
+    // A settings load or reset: both values at once, with a rate change transition
+    // when the effective rate changes, so the output time line goes on unbroken.
+    void StoreSettings(VARIANT_BOOL enable, double rate);
 
     // Duration d in input time to the stream's duration in output time, assuming
     // the rest plays at the current rate; steady while the rate stays the same.
