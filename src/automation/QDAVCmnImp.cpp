@@ -3,9 +3,9 @@
 #include <string>
 
 #include "automation/MemoryTransferDispatch.h"
-#include "automation/PageText.h"
-#include "common/ComBoundary.h"
-#include "persist/Bstr.h"
+#include "platform/TextConversion.h"
+#include "platform/ComBoundary.h"
+#include "platform/Bstr.h"
 #include "persist/XmlFilePersistence.h"
 
 CQDAVCmnImp::CQDAVCmnImp(const char* settingsKeyPath, HRESULT* phr) {

@@ -3,7 +3,7 @@
 #include <strmif.h>
 #include <new>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
 
 class CBasePin;

@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <strmif.h>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 #include "baseclasses/Unknown.h"
 

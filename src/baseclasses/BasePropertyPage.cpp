@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "baseclasses/ModuleInstance.h"
-#include "common/ComBoundary.h"
+#include "platform/ComBoundary.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <control.h>
 #include <wrl/client.h>
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
 
 // IMediaPosition with its IDispatch from the platform's DirectShow control type library.

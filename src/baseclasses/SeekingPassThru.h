@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/PosPassThru.h"
 #include "baseclasses/Unknown.h"
 

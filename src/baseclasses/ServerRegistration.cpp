@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "baseclasses/ComInitScope.h"
+#include "platform/ComInitScope.h"
 #include "baseclasses/RegistryTree.h"
 
 using Microsoft::WRL::ComPtr;

@@ -3,7 +3,7 @@
 #include <strmif.h>
 
 #include "baseclasses/BaseOutputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 class CTransformFilter;
 class CPosPassThru;

@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 // The most recent values of a series of 64-bit numbers in a fixed ring, under its own lock.
 class CRunningAverage : public CCritSec {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "diag/TraceWriter.h"
-#include "persist/BaseBuffer.h"
+#include "platform/BaseBuffer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 struct TraceWriter;
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "diag/Trace.h"
-#include "persist/BaseBuffer.h"
+#include "platform/BaseBuffer.h"
 
 namespace {
 

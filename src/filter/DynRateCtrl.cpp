@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "common/ComBoundary.h"
+#include "platform/ComBoundary.h"
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
-#include "diag/MediaTypeConverter.h"
+#include "media/MediaTypeConverter.h"
 #include "diag/Trace.h"
 #include "filter/DynRateInputPin.h"
 #include "filter/DynRateOutputPin.h"

@@ -9,7 +9,7 @@
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
 #include "filter/RateEngine.h"
-#include "filter/WorkerThread.h"
+#include "platform/WorkerThread.h"
 
 // The rate-control filter: an in-place video transform that passes every sample
 // through with its data unchanged and re-times it, so the stream plays at the

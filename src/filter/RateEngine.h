@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 // The re-timing engine: maps sample times from input to output time at the
 // effective rate, with reference points that keep the output time line continuous

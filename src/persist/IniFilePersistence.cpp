@@ -1,7 +1,7 @@
 #include "persist/IniFilePersistence.h"
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
+#include "platform/TextConversion.h"
+#include "platform/HRFailedException.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
 

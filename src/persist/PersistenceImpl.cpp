@@ -4,8 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
+#include "platform/TextConversion.h"
+#include "platform/HRFailedException.h"
 #include "persist/IniFilePersistence.h"
 #include "persist/RegReadablePersistence.h"
 #include "persist/RegistryRoutines.h"

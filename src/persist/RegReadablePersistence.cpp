@@ -1,7 +1,7 @@
 #include "persist/RegReadablePersistence.h"
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
+#include "platform/TextConversion.h"
+#include "platform/HRFailedException.h"
 #include "persist/RegistryRoutines.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "persist/AnsiText.h"
+#include "platform/TextConversion.h"
 
 namespace {
 

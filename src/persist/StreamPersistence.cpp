@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
+#include "platform/TextConversion.h"
+#include "platform/HRFailedException.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "persist/AnsiText.h"
+#include "platform/TextConversion.h"
 
 namespace {
 

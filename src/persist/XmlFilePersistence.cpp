@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "persist/AnsiText.h"
+#include "platform/TextConversion.h"
 #include "persist/Base64Encoder.h"
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 #include "persist/FolderCreation.h"
-#include "persist/HRFailedException.h"
+#include "platform/HRFailedException.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
 

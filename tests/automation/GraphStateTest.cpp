@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "diag/FourCC.h"
-#include "diag/QgryFormat.h"
+#include "media/FourCC.h"
+#include "media/QgryFormat.h"
 
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 
 using Microsoft::WRL::ComPtr;
 

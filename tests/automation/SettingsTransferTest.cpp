@@ -9,7 +9,7 @@
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
 #include "filter/RateFilterGraph.h"
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 
 using Microsoft::WRL::ComPtr;
 

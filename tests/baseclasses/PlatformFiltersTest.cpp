@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestInPlaceFilter.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "support/TestGraph.h"
 #include "support/TestMedia.h"
 #include "support/TestSink.h"

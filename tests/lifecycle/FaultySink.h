@@ -4,7 +4,7 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseInputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 // A renderer that misbehaves in Receive: it fails every sample, or it blocks until the
 // filter stops or its pin is flushed, as a renderer stuck on its device would.

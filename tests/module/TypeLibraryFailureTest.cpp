@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/TypeLibraryRegistration.h"
+#include "module/TypeLibraryRegistration.h"
 #include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
 #include "support/MessageBoxWatcher.h"

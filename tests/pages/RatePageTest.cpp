@@ -8,10 +8,10 @@
 #include <vector>
 #include <wrl/client.h>
 
-#include "automation/DynRateCtrlProperties.h"
-#include "automation/HelpLookup.h"
-#include "automation/MakerInfo.h"
-#include "automation/PageResources.h"
+#include "pages/DynRateCtrlProperties.h"
+#include "pages/HelpLookup.h"
+#include "common/MakerInfo.h"
+#include "pages/PageResources.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"

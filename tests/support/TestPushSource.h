@@ -7,7 +7,7 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseOutputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 #include "support/TestQualitySink.h"
 

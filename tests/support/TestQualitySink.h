@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
 
 // One quality notification as it arrived.

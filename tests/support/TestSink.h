@@ -6,7 +6,7 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseInputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 
 class CPosPassThru;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "baseclasses/ComInitScope.h"
+#include "platform/ComInitScope.h"
 #include "dynrate/CommandLine.h"
 #include "dynrate/DemoGraph.h"
 

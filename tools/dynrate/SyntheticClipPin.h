@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "baseclasses/BaseOutputPin.h"
-#include "baseclasses/CritSec.h"
-#include "filter/WorkerThread.h"
+#include "platform/CritSec.h"
+#include "platform/WorkerThread.h"
 
 class CSyntheticClipSource;
 

@@ -3,7 +3,7 @@
 #include <strmif.h>
 
 #include "baseclasses/BaseFilter.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "dynrate/SyntheticClip.h"
 
 class CSyntheticClipPin;

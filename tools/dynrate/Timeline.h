@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "dynrate/SampleTimes.h"
 
 // One sample as it entered and as it left the rate filter.

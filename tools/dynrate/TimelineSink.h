@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "baseclasses/BaseFilter.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "dynrate/EventHandle.h"
 #include "dynrate/SampleTimes.h"
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <wrl/client.h>
 
-#include "automation/AboutProperties.h"
-#include "automation/DynRateCtrlProperties.h"
-#include "automation/PageResources.h"
+#include "pages/AboutProperties.h"
+#include "pages/DynRateCtrlProperties.h"
+#include "pages/PageResources.h"
 #include "baseclasses/ClassFactory.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
