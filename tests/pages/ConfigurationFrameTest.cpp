@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,17 +72,16 @@ private:
 };
 
 struct WindowSearch {
-    DWORD processId;
+    DWORD threadId;
     HWND found;
 };
 
 BOOL CALLBACK MatchFrame(HWND window, LPARAM context) {
     auto* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
+    const DWORD owner = GetWindowThreadProcessId(window, nullptr);
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
-    if (owner == search->processId && IsWindowVisible(window) &&
+    if (owner == search->threadId && IsWindowVisible(window) &&
         std::string(className) == "#32770") {
         search->found = window;
         return FALSE;
@@ -89,10 +89,10 @@ BOOL CALLBACK MatchFrame(HWND window, LPARAM context) {
     return TRUE;
 }
 
-// The first visible top-level dialog of the process, waited for.
-HWND WaitForFrame(DWORD processId) {
+// The first visible top-level dialog of the thread, waited for.
+HWND WaitForFrame(DWORD threadId) {
     for (DWORD waited = 0; waited < kWindowWaitMs; waited += 50) {
-        WindowSearch search = {processId, nullptr};
+        WindowSearch search = {threadId, nullptr};
         EnumWindows(MatchFrame, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr && FindWindowExW(search.found, nullptr, nullptr, nullptr)) {
             return search.found;
@@ -167,16 +167,29 @@ TEST_P(ConfigurationFrameTest, ClosesWithoutSavingOnCancelAndReleasesEverything)
     const auto open = Export<OpenConfigurationFunction>(module.Get(), "OpenConfiguration");
     ASSERT_NE(nullptr, open);
 
-    std::thread frameThread([open] {
+    std::atomic<DWORD> frameThreadId{0};
+    std::thread frameThread([open, &frameThreadId] {
+        frameThreadId = GetCurrentThreadId();
         char noArguments[] = "";
         open(nullptr, nullptr, noArguments, SW_SHOWNORMAL);
     });
-    HWND frame = WaitForFrame(GetCurrentProcessId());
+    while (frameThreadId == 0) {
+        Sleep(10);
+    }
+    HWND frame = WaitForFrame(frameThreadId);
     if (frame == nullptr) {
         frameThread.detach();
         FAIL() << "no property frame appeared";
     }
     Drive(frame, "2.5", param.buttons);
+    for (DWORD waited = 0; IsWindow(frame) && waited < kWindowWaitMs; waited += 50) {
+        Sleep(50);
+    }
+    if (IsWindow(frame)) {
+        // The buttons did not close it: close it so that the thread ends.
+        PostMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        ADD_FAILURE() << "the frame stayed open";
+    }
     frameThread.join();
 
     EXPECT_EQ(param.savedRate, module.NewFilterRate());
