@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr double kWidth = 960;
+constexpr double kWidth = 1000;
 constexpr double kHeight = 600;
 constexpr double kLeft = 80;
-constexpr double kRight = 220; // room for the legend
+constexpr double kRight = 250; // room for the legend
 constexpr double kTop = 60;
 constexpr double kBottom = 70;
 const char* const kBandColours[] = {"#dbe9f6", "#fde9c9", "#dff3df", "#f3dff1"};
@@ -185,14 +185,14 @@ bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* 
     legendLine("<line x1=\"" + Number(legendX) + "\" y1=\"" + Number(legendY) + "\" x2=\"" +
                    Number(legendX + 26) + "\" y2=\"" + Number(legendY) +
                    "\" stroke=\"#1f5fbf\" stroke-width=\"2.5\"/>",
-               "samples through the filter");
+               "the time line");
     legendLine("<line x1=\"" + Number(legendX) + "\" y1=\"" + Number(legendY) + "\" x2=\"" +
                    Number(legendX + 26) + "\" y2=\"" + Number(legendY) +
                    "\" stroke=\"#888888\" stroke-dasharray=\"6 4\"/>",
-               "normal speed (1x)");
+               "normal speed, 1x");
     legendLine("<rect x=\"" + Number(legendX) + "\" y=\"" + Number(legendY - 8) +
                    "\" width=\"26\" height=\"16\" fill=\"" + kBandColours[0] + "\"/>",
-               "rate segment (label: rate)");
+               "a rate segment");
     legendLine("<line x1=\"" + Number(legendX + 13) + "\" y1=\"" + Number(legendY - 8) +
                    "\" x2=\"" + Number(legendX + 13) + "\" y2=\"" + Number(legendY + 8) +
                    "\" stroke=\"#d03030\" stroke-width=\"1.5\"/>",
