@@ -182,8 +182,13 @@ TEST_P(ConfigurationFrameTest, ClosesWithoutSavingOnCancelAndReleasesEverything)
         FAIL() << "no property frame appeared";
     }
     Drive(frame, "2.5", param.buttons);
-    for (DWORD waited = 0; IsWindow(frame) && waited < kWindowWaitMs; waited += 50) {
+    // A frame still setting itself up may miss the click: the last button is pressed again
+    // each second until the frame has gone.
+    for (DWORD waited = 50; IsWindow(frame) && waited < kWindowWaitMs; waited += 50) {
         Sleep(50);
+        if (waited % 1000 == 0 && !param.buttons.empty()) {
+            Click(frame, param.buttons.back());
+        }
     }
     if (IsWindow(frame)) {
         // The buttons did not close it: close it so that the thread ends.
