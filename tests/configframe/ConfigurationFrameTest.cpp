@@ -81,8 +81,13 @@ BOOL CALLBACK MatchFrame(HWND window, LPARAM context) {
     const DWORD owner = GetWindowThreadProcessId(window, nullptr);
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
+    // The frame's caption names the filter.
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, ARRAYSIZE(caption));
     if (owner == search->threadId && IsWindowVisible(window) &&
-        std::string(className) == "#32770") {
+        std::string(className) == "#32770" &&
+        std::wstring(caption).find(L"QORL Video Dynamic Rate Control Filter") !=
+            std::wstring::npos) {
         search->found = window;
         return FALSE;
     }
