@@ -1,6 +1,7 @@
 #pragma once
 // The maker's fixed texts and addresses. Plain macros, because the resource script shows
 // some of them too.
+#include "common/ModuleVersion.h"
 
 // Name used when a filter's own name cannot be found.
 #define QMV_COMPONENT_NAME "QORL Multimedia Component"
@@ -17,4 +18,5 @@
 
 // Notice lines of the About page.
 #define QMV_MAKER_NOTICE "Copyright (C) QORL Technologies, Inc."
-#define QMV_MAKER_NOTICE_2 "All rights reserved."
+// The second line shows the module's version.
+#define QMV_MAKER_NOTICE_2 "Version " QMV_VERSION_TEXT

@@ -1,7 +1,9 @@
-// The module's entry and its four exports (undecorated through QMVDynRateCtrl.def).
+// The module's entry, its four COM exports and the settings dialog entry, all undecorated
+// through QMVDynRateCtrl.def.
 #include <windows.h>
 #include <olectl.h>
 
+#include "module/ConfigurationFrame.h"
 #include "module/ModuleServer.h"
 #include "baseclasses/ModuleInstance.h"
 #include "diag/TraceChannel.h"
@@ -30,4 +32,10 @@ STDAPI DllRegisterServer() {
 
 STDAPI DllUnregisterServer() {
     return UnregisterModuleServer();
+}
+
+// rundll32 QMVDynRateCtrl.dll,OpenConfiguration: the filter's settings dialog on its own.
+extern "C" void CALLBACK OpenConfiguration(HWND owner, HINSTANCE /*instance*/,
+                                           LPSTR /*commandLine*/, int /*show*/) {
+    ShowConfigurationFrame(owner);
 }

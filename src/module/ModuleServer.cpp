@@ -1,6 +1,7 @@
 #include "module/ModuleServer.h"
 
 #include "module/FactoryTable.h"
+#include "module/ProgIdRegistration.h"
 #include "module/TypeLibraryRegistration.h"
 #include "module/VideoProcessorCategory.h"
 #include "baseclasses/ClassFactory.h"
@@ -9,6 +10,7 @@
 #include "baseclasses/RegistryTree.h"
 #include "baseclasses/ServerRegistration.h"
 #include "baseclasses/Unknown.h"
+#include "common/FilterName.h"
 #include "common/SettingsKey.h"
 #include "diag/Trace.h"
 #include "diag/TraceChannel.h"
@@ -34,10 +36,11 @@ HRESULT RegisterModuleServer() {
     CComInitScope com;
     const HRESULT hr = RegisterTemplateTable(g_Templates, g_cTemplates, GetModuleInstance(), true);
     if (SUCCEEDED(hr)) {
-        // The category listing and the type library are extras: their failures do not
-        // change the answer.
+        // The category listing, the script names and the type library are extras: their
+        // failures do not change the answer.
         if (const CFactoryTemplate* filter = FindFilterTemplate()) {
             RegisterInVideoProcessorCategory(*filter);
+            RegisterFilterProgIds(*filter->m_ClsID, kFilterName);
         }
     }
     RegisterModuleTypeLibrary();
@@ -54,6 +57,7 @@ HRESULT UnregisterModuleServer() {
         }
         DeleteRegistryTree(HKEY_CURRENT_USER, kSettingsKeyPath);
     }
+    UnregisterFilterProgIds();
     UnregisterModuleTypeLibrary();
     return hr;
 }

@@ -3,6 +3,10 @@
 // through the time line it prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "dynrate/HostOutput.h"
@@ -15,14 +19,47 @@ constexpr REFERENCE_TIME kFrameTime = 400000; // the built-in clip: 25 fps
 constexpr long kClipFrames = 125;
 constexpr REFERENCE_TIME kMs = 10000;
 
-// Runs dynrate and reads its time line; the run must succeed.
+// stderr without the progress lines that a run over a second prints.
+std::string WithoutProgress(const std::string& err) {
+    std::istringstream lines(err);
+    std::string kept;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("dynrate: playing: ", 0) != 0) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// Runs dynrate and reads its time line; the run must succeed, quietly and with LF lines.
 HostOutput PlayOk(const std::wstring& arguments) {
     const HostRun run = RunDynRate(arguments);
     EXPECT_TRUE(run.started) << "QMV_BUILD_DIR must name the build directory";
     EXPECT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(WithoutProgress(run.err), "");
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "a CR in the output";
     return ParseHostOutput(run.out);
 }
+
+std::string ReadFileText(const std::wstring& path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A file in the test's temporary folder, removed with the scope.
+struct TempFile {
+    explicit TempFile(const wchar_t* name) {
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        path = std::wstring(folder) + name;
+        DeleteFileW(path.c_str());
+    }
+    ~TempFile() { DeleteFileW(path.c_str()); }
+    std::wstring path;
+};
 
 std::wstring Quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
@@ -113,7 +150,7 @@ TEST(HostTest, QuietPrintsTheSummaryOnly) {
     const HostOutput output = PlayOk(L"--rate 2 --quiet");
 
     EXPECT_TRUE(output.samples.empty());
-    EXPECT_EQ(output.lineCount, 4);
+    EXPECT_EQ(output.lineCount, 6);
     EXPECT_EQ(output.playedSamples, kClipFrames);
     EXPECT_EQ(output.outputDuration, kClipFrames * kFrameTime / 2);
 }
@@ -142,8 +179,76 @@ TEST_P(HostInputFileTest, AFilePlaysThroughThePlatformSplitterAtTheRate) {
     EXPECT_EQ(output.outputDuration, output.inputDuration / 2);
 }
 
+// Raw and compressed: the platform's splitter and decoder deliver uncompressed video.
 INSTANTIATE_TEST_SUITE_P(Clips, HostInputFileTest,
-                         testing::Values(L"yuy2.avi", L"rgb24.avi", L"mjpeg.avi"));
+                         testing::Values(L"yuy2.avi", L"rgb24.avi", L"mjpeg.avi", L"mpeg4.avi",
+                                         L"h264.mp4", L"h264.mkv"));
+
+// The files of a run hold the same time line as the terminal.
+TEST(HostTest, CsvJsonAndPlotFilesHoldTheTimeLine) {
+    const TempFile csv(L"dynrate-test.csv");
+    const TempFile json(L"dynrate-test.json");
+    const TempFile plot(L"dynrate-test.svg");
+    const HostOutput output = PlayOk(
+        L"--input " + Quoted(TestMediaPath(L"h264.mp4")) + L" --schedule 0s=1,400ms=2 --csv=" +
+        Quoted(csv.path) + L" --json " + Quoted(json.path) + L" --plot " + Quoted(plot.path));
+    ASSERT_EQ(output.samples.size(), static_cast<size_t>(kTestClipFrames));
+
+    const std::string csvText = ReadFileText(csv.path);
+    EXPECT_EQ(csvText.find('\r'), std::string::npos);
+    std::istringstream rows(csvText);
+    std::string row;
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_EQ(row.find("sample,input_start_ms,input_stop_ms,output_start_ms,output_stop_ms"), 0u);
+    for (const HostSample& sample : output.samples) {
+        SCOPED_TRACE(sample.index);
+        ASSERT_TRUE(std::getline(rows, row));
+        unsigned index = 0;
+        double inStart, inStop, outStart, outStop, rate;
+        ASSERT_EQ(std::sscanf(row.c_str(), "%u,%lf,%lf,%lf,%lf,%*[^,],%*[^,],%lf", &index, &inStart,
+                              &inStop, &outStart, &outStop, &rate),
+                  6)
+            << row;
+        EXPECT_EQ(index, sample.index);
+        EXPECT_EQ(static_cast<REFERENCE_TIME>(std::llround(outStart * 10000)), sample.outStart);
+        EXPECT_EQ(static_cast<REFERENCE_TIME>(std::llround(outStop * 10000)), sample.outStop);
+        EXPECT_EQ(rate, sample.rate);
+    }
+    EXPECT_FALSE(std::getline(rows, row));
+
+    const nlohmann::json document = nlohmann::json::parse(ReadFileText(json.path), nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    ASSERT_EQ(document["samples"].size(), output.samples.size());
+    EXPECT_EQ(document["schedule"].size(), 2u);
+    const nlohmann::json& last = document["samples"].back();
+    EXPECT_EQ(std::llround(last["output"]["stop_ms"].get<double>() * 10000),
+              output.samples.back().outStop);
+    EXPECT_EQ(last["rate"].get<double>(), 2.0);
+
+    const std::string svg = ReadFileText(plot.path);
+    EXPECT_EQ(svg.find("<svg"), 0u);
+    for (const char* text : {"input (clip) time, s", "output (playback) time, s", ">1x<", ">2x<"}) {
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
+}
+
+// Above 3x quality messages go upstream; the summary says how many and what was skipped.
+TEST(HostTest, TheSummaryCountsQualityMessagesAndSkippedFrames) {
+    const HostRun run = RunDynRate(L"--rate 4 --quiet");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const HostOutput output = ParseHostOutput(run.out);
+    EXPECT_GT(output.qualityMessages, 0);
+    // The built-in clip cannot skip: its input has no gaps.
+    EXPECT_NE(run.out.find("frames skipped upstream: 0\n"), std::string::npos) << run.out;
+}
+
+TEST(HostTest, AScheduleEntryPastTheEndIsReportedAndTheRunStillPlays) {
+    const HostRun run = RunDynRate(L"--schedule 0s=1,60s=2 --quiet");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_NE(run.err.find("warning: schedule entry 60s=2 lies past the end of the clip"),
+              std::string::npos)
+        << run.err;
+}
 
 TEST(HostTest, TheFrameLimitEndsAFileEarly) {
     const std::wstring clip = TestMediaPath(L"yuy2.avi");
@@ -158,13 +263,18 @@ struct BadRunCase {
     const wchar_t* arguments;
     DWORD exitCode;
     const char* message;
+    const wchar_t* clip = nullptr; // a test clip for --input
 };
 
 class HostBadRunTest : public testing::TestWithParam<BadRunCase> {};
 
 TEST_P(HostBadRunTest, FailsWithAClearMessageAndNoTimeLine) {
     const BadRunCase& param = GetParam();
-    const HostRun run = RunDynRate(param.arguments);
+    std::wstring arguments = param.arguments;
+    if (param.clip != nullptr) {
+        arguments += L" --input " + Quoted(TestMediaPath(param.clip));
+    }
+    const HostRun run = RunDynRate(arguments);
 
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, param.exitCode);
@@ -174,16 +284,29 @@ TEST_P(HostBadRunTest, FailsWithAClearMessageAndNoTimeLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, HostBadRunTest,
-    testing::Values(BadRunCase{L"--bogus", 2, "unknown option \"--bogus\""},
-                    BadRunCase{L"--rate", 2, "--rate needs a value"},
-                    BadRunCase{L"--rate fast", 2, "--rate needs a number"},
-                    BadRunCase{L"--schedule 1s=2,1s=3", 2, "schedule times must increase"},
-                    BadRunCase{L"--schedule 2s", 2, "is not TIME=RATE"},
-                    BadRunCase{L"--frames 0", 2, "--frames needs a whole number"},
-                    BadRunCase{L"--rate 2 --schedule 0s=1", 2, "one --rate or --schedule"},
-                    BadRunCase{L"--rate 20", 1, "the filter refuses rate 20"},
-                    BadRunCase{L"--schedule 0s=1,1s=0", 1, "the filter refuses rate 0"},
-                    BadRunCase{L"--input Z:\\no\\such\\clip.avi", 1,
-                               "cannot find the input file"}));
+    testing::Values(
+        BadRunCase{L"--bogus", 2, "--bogus"}, BadRunCase{L"--rate", 2, "--rate"},
+        BadRunCase{L"--rate fast", 2, "--rate needs a number"},
+        BadRunCase{L"--schedule 1s=2,1s=3", 2, "schedule times must increase"},
+        BadRunCase{L"--schedule 2s", 2, "is not TIME=RATE"},
+        BadRunCase{L"--frames 0", 2, "--frames needs a whole number"},
+        BadRunCase{L"--timeout=0", 2, "--timeout needs a number of seconds"},
+        BadRunCase{L"--rate 2 --schedule 0s=1", 2, "excludes"},
+        BadRunCase{L"--rate 20", 2, "--rate 20 is out of range: rates go from 0.01 to 10"},
+        BadRunCase{L"--rate=0.001", 2, "--rate 0.001 is out of range"},
+        BadRunCase{L"--schedule 0s=1,1500ms=0", 2, "schedule entry 1.5s=0 is out of range"},
+        BadRunCase{L"--input Z:\\no\\such\\clip.avi", 1, "cannot find the input file"},
+        BadRunCase{L"--input Z:\\tmp", 1, "is a folder: name a media file inside it"},
+        BadRunCase{L"--rate 2", 1, "gstreamer1.0-libav", L"notmedia.mp4"},
+        BadRunCase{L"--rate 2", 1, "no video stream", L"sound.wav"}));
+
+TEST(HostTest, HelpListsTheOptionsAndSucceeds) {
+    const HostRun run = RunDynRate(L"--help");
+    EXPECT_EQ(run.exitCode, 0u);
+    for (const char* option : {"--rate", "--schedule", "--input", "--csv", "--json", "--plot",
+                               "--timeout", "--quiet", "--verbose"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
 
 } // namespace

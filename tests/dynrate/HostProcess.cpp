@@ -1,97 +1,21 @@
 #include "dynrate/HostProcess.h"
 
-#include <thread>
-
-namespace {
-
-constexpr DWORD kRunTimeoutMs = 120000;
-
-// Pipe handles closed when the scope ends.
-struct Pipe {
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    ~Pipe() {
-        Close(read);
-        Close(write);
-    }
-    static void Close(HANDLE& handle) {
-        if (handle != nullptr) {
-            CloseHandle(handle);
-            handle = nullptr;
-        }
-    }
-    // The write end is inherited by the child, the read end stays here.
-    bool Create() {
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        return CreatePipe(&read, &write, &inherit, 0) &&
-               SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    }
-};
-
-std::string ReadAll(HANDLE pipe) {
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        text.append(buffer, got);
-    }
-    return text;
-}
-
-} // namespace
+#include "support/ChildProcess.h"
 
 std::wstring DynRateProgramPath() {
-    wchar_t buildDir[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(L"QMV_BUILD_DIR", buildDir, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return std::wstring();
-    }
-    // The build directory is a Unix path; Wine maps the root to drive Z:.
-    std::wstring path = L"Z:";
-    path += buildDir;
-    path += L"/tools/dynrate/dynrate.exe";
-    for (wchar_t& c : path) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return path;
+    return BuildDirPath(L"tools/dynrate/dynrate.exe");
 }
 
 HostRun RunDynRate(const std::wstring& arguments) {
     HostRun run;
     const std::wstring program = DynRateProgramPath();
-    Pipe out;
-    Pipe err;
-    if (program.empty() || !out.Create() || !err.Create()) {
+    if (program.empty()) {
         return run;
     }
-    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out.write;
-    startup.hStdError = err.write;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process)) {
-        return run;
-    }
-    run.started = true;
-    // Only the child holds the write ends now, so the reads end when it does.
-    Pipe::Close(out.write);
-    Pipe::Close(err.write);
-    std::thread outReader([&] { run.out = ReadAll(out.read); });
-    std::thread errReader([&] { run.err = ReadAll(err.read); });
-    if (WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, STILL_ACTIVE);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    outReader.join();
-    errReader.join();
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const ChildRun child = RunChildProcess(L"\"" + program + L"\" " + arguments);
+    run.started = child.started;
+    run.exitCode = child.exitCode;
+    run.out = child.out;
+    run.err = child.err;
     return run;
 }

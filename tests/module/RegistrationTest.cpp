@@ -20,6 +20,10 @@ EXTERN_C const CLSID CLSID_NullRenderer;
 
 namespace {
 
+// The version-independent name, then the versioned one.
+const wchar_t* const kFilterProgIds[] = {L"QMVDynRateCtrl.DynRateCtrl",
+                                         L"QMVDynRateCtrl.DynRateCtrl.1"};
+
 const ServedClass& Filter() {
     return kServedClasses[0];
 }
@@ -175,6 +179,30 @@ TEST_F(RegisteredModuleTest, EveryClassIsCreatedThroughCom) {
     }
 }
 
+// Script hosts find the class by either name; the class names the versioned one.
+TEST_F(RegisteredModuleTest, BothProgIdsNameTheFilterClass) {
+    const std::wstring clsid = GuidText(*Filter().clsid);
+    for (const wchar_t* progId : kFilterProgIds) {
+        SCOPED_TRACE(progId);
+        CLSID found = {};
+        ASSERT_EQ(S_OK, CLSIDFromProgID(progId, &found));
+        EXPECT_EQ(*Filter().clsid, found);
+        EXPECT_EQ(clsid,
+                  ReadKeyText(HKEY_CLASSES_ROOT, std::wstring(progId) + L"\\CLSID", nullptr));
+    }
+    EXPECT_EQ(
+        kFilterProgIds[1],
+        ReadKeyText(HKEY_CLASSES_ROOT, std::wstring(kFilterProgIds[0]) + L"\\CurVer", nullptr));
+    const std::wstring key = ClassKey(*Filter().clsid);
+    EXPECT_EQ(kFilterProgIds[1], ReadKeyText(HKEY_CLASSES_ROOT, key + L"\\ProgID", nullptr));
+    EXPECT_EQ(kFilterProgIds[0],
+              ReadKeyText(HKEY_CLASSES_ROOT, key + L"\\VersionIndependentProgID", nullptr));
+    LPOLESTR progId = nullptr;
+    ASSERT_EQ(S_OK, ProgIDFromCLSID(*Filter().clsid, &progId));
+    EXPECT_STREQ(kFilterProgIds[1], progId);
+    CoTaskMemFree(progId);
+}
+
 TEST_F(RegisteredModuleTest, TypeLibraryIsRegisteredAtTheModule) {
     EXPECT_EQ(0, _wcsicmp(m_path.c_str(), RegisteredTypeLibraryPath().c_str()));
     const std::wstring interfaceKey = L"Interface\\" + GuidText(IID_IQMVDynRateCtrl) + L"\\TypeLib";
@@ -310,6 +338,9 @@ TEST(UnregistrationTest, RemovesEveryRegistrationAndTheSavedSettings) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + GuidText(LIBID_QMVDynRateCtrlLib)));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(IID_IQMVDynRateCtrl)));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
+    for (const wchar_t* progId : kFilterProgIds) {
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, progId)) << progId;
+    }
 
     ComPtr<IQMVDynRateCtrl> control = CreateRateControl(module);
     ASSERT_NE(nullptr, control);

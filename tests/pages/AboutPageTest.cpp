@@ -70,6 +70,9 @@ TEST_F(AboutPageTest, ShowsTheFiltersNameAndTheMakersNotice) {
     EXPECT_EQ(FilterName, m_about.ControlText(IDC_ABOUT_NAME));
     EXPECT_EQ(QMV_MAKER_NOTICE, m_about.ControlText(IDC_ABOUT_NOTICE));
     EXPECT_EQ(QMV_MAKER_WEB_TEXT, m_about.ControlText(IDC_ABOUT_LINK));
+    // The second notice line is the module's version.
+    EXPECT_NE(nullptr,
+              FindWindowExA(m_about.Dialog(), nullptr, "Static", "Version " QMV_VERSION_TEXT));
 }
 
 TEST(AboutPage, ShowsTheRegisteredNameOfAFilterWithoutAnOwnName) {

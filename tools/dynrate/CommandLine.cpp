@@ -1,87 +1,146 @@
 #include "dynrate/CommandLine.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <CLI/CLI.hpp>
 
-#include "dynrate/MessageText.h"
+#include <cstdio>
 
-const char kDynRateUsage[] =
-    "usage: dynrate [--rate R | --schedule T=R,T=R,...] [--input FILE] [--clock]\n"
-    "               [--frames N] [--quiet]\n"
-    "Plays a clip through the rate-control filter in the filter graph manager and prints,\n"
-    "per sample, the input and output times, then both durations and the quality messages\n"
-    "sent upstream.\n"
-    "  --rate R          play at rate R (0.01 to 10) from the start\n"
-    "  --schedule LIST   change the rate while playing: T=R entries, T in output (playback)\n"
-    "                    time, as 2s, 2.5s or 1500ms; a change applies from the first sample\n"
-    "                    boundary at or after T; before the first entry the rate is 1\n"
-    "  --input FILE      play FILE through the platform's file source and splitter instead\n"
-    "                    of the built-in clip (320x240 YUY2, 25 fps, 5 s)\n"
-    "  --clock           run with the graph's default clock (real time); default: no clock,\n"
-    "                    as fast as possible\n"
-    "  --frames N        play the first N frames only\n"
-    "  --quiet           print the summary only\n";
+#include "dynrate/TimeText.h"
+#include "filter/RateEngine.h"
 
 namespace {
 
-bool ParseFrameCount(const std::string& text, long* frames) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || value < 1) {
+const char kDescription[] =
+    "Plays a clip through the rate-control filter in the platform's filter graph manager and "
+    "prints, per sample, the input and output times, then both durations, the quality "
+    "messages sent upstream and the frames skipped.";
+
+std::wstring WideText(const std::string& text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) {
+        return std::wstring();
+    }
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+std::string RangeText() {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g to %g", CRateEngine::MinRate, CRateEngine::MaxRate);
+    return text;
+}
+
+// Every rate must be one the filter takes; an entry outside is named.
+bool CheckRates(const CRateSchedule& schedule, bool single, std::string* error) {
+    for (const CRateSchedule::Change& change : schedule.Changes()) {
+        if (change.rate >= CRateEngine::MinRate && change.rate <= CRateEngine::MaxRate) {
+            continue;
+        }
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%g", change.rate);
+        *error = single ? std::string("--rate ") + rate + " is out of range"
+                        : "schedule entry " + FormatSeconds(change.outputTime) + "=" + rate +
+                              " is out of range";
+        *error += ": rates go from " + RangeText() + " (1 is normal speed)";
         return false;
     }
-    *frames = value;
     return true;
 }
 
 } // namespace
 
-bool ParseCommandLine(const std::vector<std::wstring>& arguments, DynRateOptions* options,
-                      std::string* error) {
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   DynRateOptions* options) {
+    CLI::App app(kDescription, "dynrate");
+    app.get_formatter()->column_width(28);
+    std::string rate;
+    std::string schedule;
+    std::string input;
+    std::string csv;
+    std::string json;
+    std::string plot;
     DynRateOptions parsed;
-    bool rateGiven = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::wstring& option = arguments[i];
-        const bool takesValue = option == L"--rate" || option == L"--schedule" ||
-                                option == L"--input" || option == L"--frames";
-        if (takesValue && i + 1 == arguments.size()) {
-            *error = NarrowText(option) + " needs a value";
-            return false;
-        }
-        if (option == L"--rate" || option == L"--schedule") {
-            if (rateGiven) {
-                *error = "give one --rate or --schedule";
-                return false;
+    auto* rateOption =
+        app.add_option("--rate", rate, "play at rate R from the start (" + RangeText() + ")")
+            ->option_text("R");
+    auto* scheduleOption =
+        app.add_option("--schedule", schedule,
+                       "change the rate while playing: TIME=RATE entries, TIME in output "
+                       "(playback) time in s or ms (2s, 2.5s, 1500ms); a change applies from the "
+                       "first sample boundary at or after TIME; before the first entry the rate "
+                       "is 1")
+            ->option_text("LIST");
+    rateOption->excludes(scheduleOption);
+    app.add_option("--input", input,
+                   "play FILE (AVI, MP4, MKV, ...) through the platform's source, splitter and "
+                   "decoder instead of the built-in clip (320x240 YUY2, 25 fps, 5 s)")
+        ->option_text("FILE");
+    app.add_flag("--clock", parsed.useClock,
+                 "run with the graph's default clock (real time); default: no clock, as fast "
+                 "as possible");
+    auto* framesOption =
+        app.add_option("--frames", parsed.frames, "play the first N frames only")->option_text("N");
+    app.add_option("--csv", csv, "write one row per sample to FILE")->option_text("FILE");
+    app.add_option("--json", json, "write the run and its samples to FILE as JSON")
+        ->option_text("FILE");
+    app.add_option("--plot", plot,
+                   "draw output time against input time, the rate segments and the quality "
+                   "messages to FILE (SVG)")
+        ->option_text("FILE.svg");
+    auto* timeoutOption =
+        app.add_option("--timeout", parsed.timeoutSeconds,
+                       "give up when playing takes longer than S seconds (default: scaled to the "
+                       "clip)")
+            ->option_text("S");
+    app.add_flag("--quiet", parsed.quiet, "print the summary only");
+    app.add_flag("--verbose", parsed.verbose, "also show the platform's own messages");
+
+    std::vector<const char*> argv = {"dynrate"};
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    CommandLineResult result;
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::CallForHelp&) {
+        result.kind = CommandLineResult::Kind::Help;
+        result.text = app.help();
+        return result;
+    } catch (const CLI::ParseError& error) {
+        result.kind = CommandLineResult::Kind::Bad;
+        result.text = std::string(error.what()) + "\n" + app.help();
+        return result;
+    }
+    std::string error;
+    if (framesOption->count() > 0 && parsed.frames < 1) {
+        error = "--frames needs a whole number of at least 1";
+    } else if (timeoutOption->count() > 0 && parsed.timeoutSeconds <= 0.0) {
+        error = "--timeout needs a number of seconds above 0";
+    }
+    const bool single = !rate.empty();
+    if (error.empty() && (single || !schedule.empty())) {
+        const std::string text = single ? "0s=" + rate : schedule;
+        if (!CRateSchedule::Parse(text, &parsed.schedule, &error)) {
+            if (single) {
+                error = "--rate needs a number, not \"" + rate + "\"";
             }
-            rateGiven = true;
-            const std::string value = NarrowText(arguments[++i]);
-            const std::string schedule = option == L"--rate" ? "0s=" + value : value;
-            if (!CRateSchedule::Parse(schedule, &parsed.schedule, error)) {
-                if (option == L"--rate") {
-                    *error = "--rate needs a number, not \"" + value + "\"";
-                }
-                return false;
-            }
-        } else if (option == L"--input") {
-            parsed.inputFile = arguments[++i];
-        } else if (option == L"--frames") {
-            const std::string value = NarrowText(arguments[++i]);
-            if (!ParseFrameCount(value, &parsed.frames)) {
-                *error = "--frames needs a whole number of at least 1, not \"" + value + "\"";
-                return false;
-            }
-        } else if (option == L"--clock") {
-            parsed.useClock = true;
-        } else if (option == L"--quiet") {
-            parsed.quiet = true;
-        } else if (option == L"--help" || option == L"-h") {
-            parsed.help = true;
         } else {
-            *error = "unknown option \"" + NarrowText(option) + "\"";
-            return false;
+            CheckRates(parsed.schedule, single, &error);
         }
     }
+    if (!error.empty()) {
+        result.kind = CommandLineResult::Kind::Bad;
+        result.text = error + "\n" + app.help();
+        return result;
+    }
+    parsed.inputFile = WideText(input);
+    parsed.csvFile = WideText(csv);
+    parsed.jsonFile = WideText(json);
+    parsed.plotFile = WideText(plot);
     *options = parsed;
-    return true;
+    return result;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <windows.h>
+#include <strmif.h>
+
 #include <string>
 #include <vector>
 
@@ -11,12 +14,21 @@ struct DynRateOptions {
     bool useClock = false;
     long frames = 0; // 0: the whole clip
     bool quiet = false;
-    bool help = false;
+    bool verbose = false;
+    std::wstring csvFile;        // empty: none
+    std::wstring jsonFile;       // empty: none
+    std::wstring plotFile;       // empty: none
+    double timeoutSeconds = 0.0; // 0: scaled to the clip
 };
 
-// The usage text, one option a line.
-extern const char kDynRateUsage[];
+// The outcome of reading the command line: run, show the help, or a bad line whose text
+// says what is wrong and ends with the usage.
+struct CommandLineResult {
+    enum class Kind { Run, Help, Bad };
+    Kind kind = Kind::Run;
+    std::string text;
+};
 
-// Parses the arguments after the program name; false with a message for a bad line.
-bool ParseCommandLine(const std::vector<std::wstring>& arguments, DynRateOptions* options,
-                      std::string* error);
+// Reads the arguments after the program name, in the ANSI code page.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   DynRateOptions* options);

@@ -6,6 +6,7 @@
 #include "dynrate/GraphPins.h"
 #include "dynrate/MessageText.h"
 #include "dynrate/OwnFilter.h"
+#include "dynrate/RunRecord.h"
 #include "dynrate/SyntheticClipSource.h"
 #include "dynrate/TimeProbe.h"
 #include "dynrate/TimeText.h"
@@ -20,10 +21,12 @@ const wchar_t kFileSourceName[] = L"File Source";
 const wchar_t kProbeName[] = L"Time probe";
 const wchar_t kSinkName[] = L"Timeline sink";
 
-// Without a clock nothing waits; a run that takes this long has hung.
-constexpr DWORD kUnclockedTimeoutMs = 120000;
-// With a clock: the playing time plus this.
-constexpr DWORD kClockedMarginMs = 30000;
+// Without a clock nothing waits: a run that takes this long per second of clip, plus the
+// margin, has hung. With a clock: the playing time plus the margin.
+constexpr double kUnclockedMsPerClipSecond = 5000.0;
+constexpr double kMarginMs = 30000.0;
+// Progress goes to stderr once a run takes longer than this, then at this interval.
+constexpr DWORD kProgressIntervalMs = 1000;
 
 HRESULT Fail(HRESULT hr, std::string* error, const std::string& what) {
     *error = what + " (" + ResultText(hr) + ")";
@@ -131,22 +134,35 @@ HRESULT CDemoGraph::AddSource(std::string* error) {
     }
     wchar_t fullPath[MAX_PATH];
     const DWORD length = GetFullPathNameW(m_options.inputFile.c_str(), MAX_PATH, fullPath, nullptr);
-    if (length == 0 || length >= MAX_PATH ||
-        GetFileAttributesW(fullPath) == INVALID_FILE_ATTRIBUTES) {
-        *error = "cannot find the input file " + NarrowText(m_options.inputFile);
+    const DWORD attributes =
+        length == 0 || length >= MAX_PATH ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(fullPath);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *error = "cannot find the input file " + NarrowText(m_options.inputFile) +
+                 ": check the name and the folder";
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *error = NarrowText(m_options.inputFile) + " is a folder: name a media file inside it";
+        return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
     }
     m_clipText = NarrowText(fullPath);
     const HRESULT hr = m_graph->AddSourceFilter(fullPath, kFileSourceName, &m_source);
-    return FAILED(hr) ? Fail(hr, error, "the platform has no source for " + m_clipText) : S_OK;
+    return FAILED(hr) ? Fail(hr, error, m_clipText + " is not a media file the platform can read")
+                      : S_OK;
 }
 
 HRESULT CDemoGraph::ConnectChain(std::string* error) {
     HRESULT hr = ConnectFilters(m_graph.Get(), m_source.Get(), m_probeFilter.Get());
     if (FAILED(hr)) {
+        if (m_options.inputFile.empty()) {
+            return Fail(hr, error, "cannot connect the built-in clip to the time probe");
+        }
         return Fail(hr, error,
-                    "cannot connect the source to the time probe: no uncompressed video type "
-                    "that the rate filter takes");
+                    "cannot play " + m_clipText +
+                        ": the platform finds no video stream in it that it can decode to "
+                        "uncompressed video. Is it a media file with a video stream? For "
+                        "H.264, MPEG-4 and other compressed video install the platform's "
+                        "decoders: apt-get install gstreamer1.0-libav gstreamer1.0-libav:i386");
     }
     hr = ConnectFilters(m_graph.Get(), m_probeFilter.Get(), m_rateFilter.Get());
     if (FAILED(hr)) {
@@ -229,16 +245,78 @@ void CDemoGraph::PrintHeader(REFERENCE_TIME duration) {
 }
 
 DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME duration) const {
+    if (m_options.timeoutSeconds > 0.0) {
+        return static_cast<DWORD>(std::min(m_options.timeoutSeconds * 1000.0, 4.0e9));
+    }
+    // The graph's duration holds at the initial rate.
+    const double clipSeconds = static_cast<double>(std::max<REFERENCE_TIME>(duration, 0)) / 1.0e7 *
+                               m_schedule.InitialRate();
     if (!m_options.useClock) {
-        return kUnclockedTimeoutMs;
+        return static_cast<DWORD>(
+            std::min(clipSeconds * kUnclockedMsPerClipSecond + kMarginMs, 4.0e9));
     }
-    if (duration <= 0) {
-        return INFINITE;
+    // The slowest rate plays longest.
+    const double playMs = clipSeconds * 1000.0 / m_schedule.SlowestRate();
+    return static_cast<DWORD>(std::min(playMs + kMarginMs, 4.0e9));
+}
+
+HRESULT CDemoGraph::WaitForEnd(IMediaEvent* events, DWORD timeoutMs, long* eventCode) {
+    DWORD waited = 0;
+    for (;;) {
+        const DWORD step = std::min(kProgressIntervalMs, timeoutMs - waited);
+        const HRESULT hr = events->WaitForCompletion(static_cast<long>(step), eventCode);
+        if (hr != E_ABORT) {
+            return hr;
+        }
+        waited += step;
+        if (waited >= timeoutMs) {
+            return E_ABORT;
+        }
+        std::fprintf(stderr, "dynrate: playing: %u samples after %u s\n",
+                     static_cast<unsigned>(m_timeline.PlayedCount()),
+                     static_cast<unsigned>(waited / 1000));
     }
-    // The graph's duration holds at the initial rate; the slowest rate plays longest.
-    const double playMs = static_cast<double>(duration) / 10000.0 * m_schedule.InitialRate() /
-                          m_schedule.SlowestRate();
-    return static_cast<DWORD>(std::min(playMs + kClockedMarginMs, 4.0e9));
+}
+
+void CDemoGraph::WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& played) {
+    REFERENCE_TIME end = 0;
+    for (const TimelineEntry& entry : played) {
+        if (entry.output.hasTimes) {
+            end = std::max(end, entry.output.stop);
+        }
+    }
+    for (const CRateSchedule::Change& change : m_schedule.Changes()) {
+        if (change.outputTime > 0 && change.outputTime >= end) {
+            std::fprintf(stderr,
+                         "dynrate: warning: schedule entry %s=%s lies past the end of the clip "
+                         "(%s of output): it never applied\n",
+                         FormatSeconds(change.outputTime).c_str(), FormatRate(change.rate).c_str(),
+                         FormatSeconds(end).c_str());
+        }
+    }
+}
+
+HRESULT CDemoGraph::WriteFiles(const std::vector<TimelineEntry>& played, std::string* error) {
+    RunRecord run;
+    run.clip = m_clipText;
+    run.samples = played;
+    run.schedule = m_schedule.Changes();
+    run.qualityMessageTimes = m_probe->QualityMessageTimes();
+    for (size_t i = 0; i < played.size(); ++i) {
+        run.framesSkipped += SkippedFramesBefore(played, i);
+    }
+    const struct {
+        const std::wstring& path;
+        bool (*write)(const std::wstring&, const RunRecord&, std::string*);
+    } files[] = {{m_options.csvFile, WriteCsvFile},
+                 {m_options.jsonFile, WriteJsonFile},
+                 {m_options.plotFile, WritePlotFile}};
+    for (const auto& file : files) {
+        if (!file.path.empty() && !file.write(file.path, run, error)) {
+            return E_FAIL;
+        }
+    }
+    return S_OK;
 }
 
 HRESULT CDemoGraph::Play(std::string* error) {
@@ -271,11 +349,13 @@ HRESULT CDemoGraph::Play(std::string* error) {
     }
     const DWORD timeoutMs = CompletionTimeoutMs(duration);
     long eventCode = 0;
-    const HRESULT waited = events->WaitForCompletion(static_cast<long>(timeoutMs), &eventCode);
+    const HRESULT waited = WaitForEnd(events.Get(), timeoutMs, &eventCode);
     control->Stop();
     m_timeline.PrintSummary(m_probe->QualityMessageCount());
+    const std::vector<TimelineEntry> played = m_timeline.PlayedEntries();
     if (waited == E_ABORT) {
-        *error = "playback did not complete within " + std::to_string(timeoutMs / 1000) + " s";
+        *error = "playback did not complete within " + std::to_string(timeoutMs / 1000) +
+                 " s: give it longer with --timeout SECONDS";
         return E_ABORT;
     }
     if (FAILED(waited)) {
@@ -286,7 +366,12 @@ HRESULT CDemoGraph::Play(std::string* error) {
             "playback ended with event " + std::to_string(eventCode) + " instead of EC_COMPLETE";
         return E_FAIL;
     }
-    return S_OK;
+    if (played.empty()) {
+        *error = "no sample reached the end of the graph: the clip played nothing";
+        return E_FAIL;
+    }
+    WarnOfUnusedScheduleEntries(played);
+    return WriteFiles(played, error);
 }
 
 void CDemoGraph::OnInput(const SampleTimes& times) {

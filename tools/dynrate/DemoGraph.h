@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/Guids.h"
 #include "dynrate/CommandLine.h"
@@ -42,6 +43,11 @@ private:
     REFERENCE_TIME GraphDuration();
     void PrintHeader(REFERENCE_TIME duration);
     DWORD CompletionTimeoutMs(REFERENCE_TIME duration) const;
+    // Waits for the end of playback, with progress on stderr after each second.
+    HRESULT WaitForEnd(IMediaEvent* events, DWORD timeoutMs, long* eventCode);
+    void WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& played);
+    // The --csv, --json and --plot files.
+    HRESULT WriteFiles(const std::vector<TimelineEntry>& played, std::string* error);
 
     // On the streaming thread, before and after the rate filter.
     void OnInput(const SampleTimes& times);

@@ -1,7 +1,9 @@
 // dynrate: plays a clip through the rate-control filter in the platform's filter graph
-// manager and prints its time line. Exit code 0 on success, 1 when playing fails, 2 for a
-// bad command line.
+// manager and prints its time line. Exit code 0 when it played, 1 when playing failed, 2 for
+// a bad command line.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -11,21 +13,22 @@
 #include "platform/ComInitScope.h"
 #include "dynrate/CommandLine.h"
 #include "dynrate/DemoGraph.h"
+#include "dynrate/MessageText.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-std::vector<std::wstring> ProgramArguments() {
-    std::vector<std::wstring> arguments;
+std::vector<std::string> ProgramArguments() {
+    std::vector<std::string> arguments;
     int count = 0;
     LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
     if (list == nullptr) {
         return arguments;
     }
     for (int i = 1; i < count; ++i) {
-        arguments.emplace_back(list[i]);
+        arguments.push_back(NarrowText(list[i]));
     }
     LocalFree(list);
     return arguments;
@@ -50,15 +53,20 @@ int PlayDemo(const DynRateOptions& options) {
 } // namespace
 
 int main() {
+    // Lines end in LF alone, on the terminal and in pipes alike.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     DynRateOptions options;
-    std::string error;
-    if (!ParseCommandLine(ProgramArguments(), &options, &error)) {
-        std::fprintf(stderr, "dynrate: %s\n%s", error.c_str(), kDynRateUsage);
-        return kExitUsage;
-    }
-    if (options.help) {
-        std::fputs(kDynRateUsage, stdout);
+    const CommandLineResult parsed = ParseCommandLine(ProgramArguments(), &options);
+    switch (parsed.kind) {
+    case CommandLineResult::Kind::Help:
+        std::fputs(parsed.text.c_str(), stdout);
         return 0;
+    case CommandLineResult::Kind::Bad:
+        std::fprintf(stderr, "dynrate: %s", parsed.text.c_str());
+        return kExitUsage;
+    case CommandLineResult::Kind::Run:
+        break;
     }
     return PlayDemo(options);
 }

@@ -9,9 +9,12 @@ struct SampleTimes {
     bool hasTimes = false;
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
+    bool hasMediaTimes = false;
+    LONGLONG mediaStart = 0;
+    LONGLONG mediaStop = 0;
 };
 
-// The sample's start and stop; hasTimes is false when it carries none.
+// The sample's start and stop and its media times; each flag is false when it carries none.
 SampleTimes ReadSampleTimes(IMediaSample* sample);
 
 // Called on the streaming thread for every sample that passes.

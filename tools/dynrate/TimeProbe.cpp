@@ -19,8 +19,12 @@ HRESULT CTimeProbe::CheckInputType(const CMediaType* type) {
 }
 
 HRESULT CTimeProbe::Transform(IMediaSample* sample) {
+    const SampleTimes times = ReadSampleTimes(sample);
+    if (times.hasTimes) {
+        m_lastInputStop = times.stop;
+    }
     if (m_observer) {
-        m_observer(ReadSampleTimes(sample));
+        m_observer(times);
     }
     return S_OK;
 }
@@ -29,5 +33,12 @@ HRESULT CTimeProbe::Transform(IMediaSample* sample) {
 HRESULT CTimeProbe::AlterQuality(Quality quality) {
     (void)quality;
     ++m_qualityMessages;
+    CAutoLock lock(&m_qualityLock);
+    m_qualityTimes.push_back(m_lastInputStop);
     return S_FALSE;
+}
+
+std::vector<REFERENCE_TIME> CTimeProbe::QualityMessageTimes() const {
+    CAutoLock lock(&m_qualityLock);
+    return m_qualityTimes;
 }

@@ -3,6 +3,9 @@
 #include <strmif.h>
 
 #include <atomic>
+#include <vector>
+
+#include "platform/CritSec.h"
 
 #include "baseclasses/TransInPlaceFilter.h"
 #include "dynrate/SampleTimes.h"
@@ -18,6 +21,8 @@ public:
     // Set before the graph runs.
     void SetObserver(SampleTimesObserver observer) { m_observer = std::move(observer); }
     long QualityMessageCount() const { return m_qualityMessages; }
+    // The input stop of the latest sample when each quality message passed.
+    std::vector<REFERENCE_TIME> QualityMessageTimes() const;
 
     HRESULT CheckInputType(const CMediaType* type) override;
     HRESULT Transform(IMediaSample* sample) override;
@@ -26,4 +31,7 @@ public:
 private:
     SampleTimesObserver m_observer;
     std::atomic<long> m_qualityMessages{0};
+    std::atomic<REFERENCE_TIME> m_lastInputStop{0};
+    mutable CCritSec m_qualityLock;
+    std::vector<REFERENCE_TIME> m_qualityTimes;
 };

@@ -31,6 +31,12 @@ std::string FormatMilliseconds(REFERENCE_TIME time) {
     return text;
 }
 
+std::string FormatSeconds(REFERENCE_TIME time) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%gs", static_cast<double>(time) / 1.0e7);
+    return text;
+}
+
 bool ParseTimeText(const std::string& text, REFERENCE_TIME* time) {
     double unitsPerValue = 1000.0 * kUnitsPerMillisecond;
     std::string number = text;

@@ -16,6 +16,35 @@ void CTimeline::AddInput(const SampleTimes& times, double rate) {
     m_entries.push_back(entry);
 }
 
+long SkippedFramesBefore(const std::vector<TimelineEntry>& entries, size_t index) {
+    if (index == 0 || !entries[index].input.hasTimes || !entries[index - 1].input.hasTimes) {
+        return 0;
+    }
+    const TimelineEntry& entry = entries[index];
+    const REFERENCE_TIME gap = entry.input.start - entries[index - 1].input.stop;
+    const REFERENCE_TIME frame = entry.input.stop - entry.input.start;
+    if (gap <= 0 || frame <= 0) {
+        return 0;
+    }
+    return static_cast<long>((gap + frame / 2) / frame);
+}
+
+std::vector<TimelineEntry> CTimeline::PlayedEntries() const {
+    CAutoLock lock(&m_lock);
+    std::vector<TimelineEntry> played;
+    for (const TimelineEntry& entry : m_entries) {
+        if (entry.hasOutput) {
+            played.push_back(entry);
+        }
+    }
+    return played;
+}
+
+size_t CTimeline::PlayedCount() const {
+    CAutoLock lock(&m_lock);
+    return m_outputs;
+}
+
 const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
     CAutoLock lock(&m_lock);
     if (m_outputs == m_entries.size()) {
@@ -26,6 +55,7 @@ const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
     TimelineEntry& entry = m_entries[index];
     entry.output = times;
     entry.hasOutput = true;
+    entry.followsSkip = SkippedFramesBefore(m_entries, index) > 0;
     PrintEntry(index, entry);
     return entry;
 }
@@ -63,6 +93,13 @@ void CTimeline::PrintSummary(long qualityMessages) const {
     std::fprintf(m_out, "output duration: %s ms\n",
                  FormatMilliseconds(Span(m_entries, &TimelineEntry::output)).c_str());
     std::fprintf(m_out, "quality messages sent upstream: %ld\n", qualityMessages);
+    long skipped = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        skipped += m_entries[i].hasOutput ? SkippedFramesBefore(m_entries, i) : 0;
+    }
+    std::fprintf(m_out, "frames skipped upstream: %ld\n", skipped);
+    std::fprintf(m_out, "(above 3x the filter asks upstream to skip frames; a source or decoder "
+                        "that does leaves gaps in the input times)\n");
     std::fflush(m_out);
 }
 

@@ -1,0 +1,34 @@
+' Drives the rate-control filter from a script by its registered name:
+'   cscript //nologo DynRateCtrl.vbs [rate]
+' Register the module first (regsvr32 QMVDynRateCtrl.dll). Prints what it reads back, one
+' "name=value" a line; the exit code is 0 when every value read back is the one set.
+Option Explicit
+
+Dim rate, filter, failures
+rate = 2.5
+If WScript.Arguments.Count > 0 Then rate = CDbl(WScript.Arguments(0))
+failures = 0
+
+Set filter = CreateObject("QMVDynRateCtrl.DynRateCtrl")
+
+filter.Enable = True
+filter.Rate = rate
+WScript.Echo "Rate=" & filter.Rate
+WScript.Echo "Enable=" & filter.Enable
+If filter.Rate <> rate Or filter.Enable <> True Then failures = failures + 1
+
+' Out of range: the filter answers a success code and keeps its rate.
+filter.Rate = 20
+WScript.Echo "RateAfterOutOfRange=" & filter.Rate
+If filter.Rate <> rate Then failures = failures + 1
+
+' Back to the defaults (API level 0), while the filter is stopped.
+filter.ResetToDefaultsEx 0
+WScript.Echo "RateAfterReset=" & filter.Rate
+If filter.Rate <> 1 Then failures = failures + 1
+
+' GetAdjustedDuration takes a 64-bit integer by reference, a type VBScript has not got:
+' call it from a compiled client instead.
+
+Set filter = Nothing
+WScript.Quit failures

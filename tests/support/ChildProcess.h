@@ -1,0 +1,21 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// What one run of a program left behind.
+struct ChildRun {
+    bool started = false;
+    DWORD exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs `commandLine` (program first, quoted where it has spaces), collects its exit code and
+// both output streams. A run that takes longer than `timeoutMs` is ended and reported with
+// exit code 259 (STILL_ACTIVE).
+ChildRun RunChildProcess(const std::wstring& commandLine, DWORD timeoutMs = 120000);
+
+// A path below the build directory as a Windows path (QMV_BUILD_DIR, a host path, reached
+// through drive Z:); empty when the build directory is unknown.
+std::wstring BuildDirPath(const wchar_t* relative);

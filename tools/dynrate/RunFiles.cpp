@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "dynrate/MessageText.h"
+#include "dynrate/RunRecord.h"
+#include "dynrate/TimeText.h"
+
+namespace {
+
+// A file opened for binary writing, so that lines end in LF alone; closed with the scope.
+class COutputFile {
+public:
+    explicit COutputFile(const std::wstring& path) : m_file(_wfopen(path.c_str(), L"wb")) {}
+    ~COutputFile() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
+
+    std::FILE* Get() const { return m_file; }
+    // Closes the file; false when anything could not be written.
+    bool Finish() {
+        const bool ok = std::ferror(m_file) == 0;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return ok && closed;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+bool CannotWrite(const std::wstring& path, std::string* error) {
+    *error = "cannot write " + NarrowText(path) + ": check that its folder exists and is writable";
+    return false;
+}
+
+std::string Cell(const SampleTimes& times, bool start) {
+    return times.hasTimes ? FormatMilliseconds(start ? times.start : times.stop) : "";
+}
+
+std::string MediaCell(const SampleTimes& times, bool start) {
+    if (!times.hasMediaTimes) {
+        return "";
+    }
+    return std::to_string(start ? times.mediaStart : times.mediaStop);
+}
+
+nlohmann::json TimesJson(const SampleTimes& times) {
+    if (!times.hasTimes) {
+        return nullptr;
+    }
+    return {{"start_ms", static_cast<double>(times.start) / 10000.0},
+            {"stop_ms", static_cast<double>(times.stop) / 10000.0}};
+}
+
+} // namespace
+
+bool WriteCsvFile(const std::wstring& path, const RunRecord& run, std::string* error) {
+    COutputFile file(path);
+    if (file.Get() == nullptr) {
+        return CannotWrite(path, error);
+    }
+    std::fprintf(file.Get(), "sample,input_start_ms,input_stop_ms,output_start_ms,output_stop_ms,"
+                             "media_start,media_stop,rate,after_skip\n");
+    for (size_t i = 0; i < run.samples.size(); ++i) {
+        const TimelineEntry& entry = run.samples[i];
+        std::fprintf(file.Get(), "%u,%s,%s,%s,%s,%s,%s,%g,%d\n", static_cast<unsigned>(i),
+                     Cell(entry.input, true).c_str(), Cell(entry.input, false).c_str(),
+                     Cell(entry.output, true).c_str(), Cell(entry.output, false).c_str(),
+                     MediaCell(entry.input, true).c_str(), MediaCell(entry.input, false).c_str(),
+                     entry.rate, entry.followsSkip ? 1 : 0);
+    }
+    return file.Finish() || CannotWrite(path, error);
+}
+
+bool WriteJsonFile(const std::wstring& path, const RunRecord& run, std::string* error) {
+    nlohmann::json document;
+    document["clip"] = run.clip;
+    nlohmann::json schedule = nlohmann::json::array();
+    for (const CRateSchedule::Change& change : run.schedule) {
+        schedule.push_back({{"output_ms", static_cast<double>(change.outputTime) / 10000.0},
+                            {"rate", change.rate}});
+    }
+    document["schedule"] = schedule;
+    nlohmann::json quality = nlohmann::json::array();
+    for (const REFERENCE_TIME time : run.qualityMessageTimes) {
+        quality.push_back(static_cast<double>(time) / 10000.0);
+    }
+    document["quality_messages_input_ms"] = quality;
+    document["frames_skipped"] = run.framesSkipped;
+    nlohmann::json samples = nlohmann::json::array();
+    for (const TimelineEntry& entry : run.samples) {
+        nlohmann::json sample = {{"input", TimesJson(entry.input)},
+                                 {"output", TimesJson(entry.output)},
+                                 {"rate", entry.rate},
+                                 {"after_skip", entry.followsSkip}};
+        if (entry.input.hasMediaTimes) {
+            sample["media_start"] = entry.input.mediaStart;
+            sample["media_stop"] = entry.input.mediaStop;
+        }
+        samples.push_back(sample);
+    }
+    document["samples"] = samples;
+    // Texts from the ANSI code page may not be valid UTF-8: replaced, not thrown.
+    const std::string text =
+        document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    COutputFile file(path);
+    if (file.Get() == nullptr) {
+        return CannotWrite(path, error);
+    }
+    std::fwrite(text.data(), 1, text.size(), file.Get());
+    return file.Finish() || CannotWrite(path, error);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#include <string>
+#include <vector>
+
+#include "dynrate/RateSchedule.h"
+#include "dynrate/Timeline.h"
+
+// Everything a finished run hands to its files.
+struct RunRecord {
+    std::string clip;
+    std::vector<TimelineEntry> samples; // the ones that played, in order
+    std::vector<CRateSchedule::Change> schedule;
+    std::vector<REFERENCE_TIME> qualityMessageTimes; // input times
+    long framesSkipped = 0;
+};
+
+// Each answers false with the reason in `error`. Files are written with LF line endings.
+bool WriteCsvFile(const std::wstring& path, const RunRecord& run, std::string* error);
+bool WriteJsonFile(const std::wstring& path, const RunRecord& run, std::string* error);
+// Output time against input time, the rate segments shaded and labelled, the quality
+// messages as ticks.
+bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* error);
