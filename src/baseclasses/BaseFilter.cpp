@@ -7,6 +7,7 @@
 
 #include "baseclasses/BasePin.h"
 #include "baseclasses/EnumPins.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -38,9 +39,6 @@ CBaseFilter::CBaseFilter(const char* objectName, IUnknown* outer, CCritSec* lock
 
 CBaseFilter::~CBaseFilter() {
     delete[] m_pName;
-    if (m_pClock != nullptr) {
-        m_pClock->Release();
-    }
 }
 
 STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -148,12 +146,6 @@ STDMETHODIMP CBaseFilter::GetState(DWORD milliseconds, FILTER_STATE* state) {
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* clock) {
     CAutoLock lock(m_pLock);
-    if (clock != nullptr) {
-        clock->AddRef();
-    }
-    if (m_pClock != nullptr) {
-        m_pClock->Release();
-    }
     m_pClock = clock;
     return S_OK;
 }
@@ -163,11 +155,7 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** clock) {
         return E_POINTER;
     }
     CAutoLock lock(m_pLock);
-    *clock = m_pClock;
-    if (m_pClock != nullptr) {
-        m_pClock->AddRef();
-    }
-    return S_OK;
+    return m_pClock.CopyTo(clock);
 }
 
 STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** pins) {
@@ -288,14 +276,11 @@ HRESULT CBaseFilter::ReconnectPin(IPin* pin, const AM_MEDIA_TYPE* type) {
 
 HRESULT CBaseFilter::StreamTime(REFERENCE_TIME& streamTime) {
     CAutoLock lock(m_pLock);
-    if (m_pClock == nullptr) {
+    if (!m_pClock) {
         return VFW_E_NO_CLOCK;
     }
     REFERENCE_TIME now = 0;
-    const HRESULT hr = m_pClock->GetTime(&now);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pClock->GetTime(&now));
     streamTime = now - m_tStart;
     return S_OK;
 }

@@ -13,11 +13,7 @@ CBaseInputPin::CBaseInputPin(const char* objectName, CBaseFilter* filter, CCritS
                              HRESULT* phr, LPCWSTR pinName)
     : CBasePin(objectName, filter, lock, phr, pinName, PINDIR_INPUT) {}
 
-CBaseInputPin::~CBaseInputPin() {
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
-}
+CBaseInputPin::~CBaseInputPin() = default;
 
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr) {
@@ -35,17 +31,15 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
     }
     *allocator = nullptr;
     CAutoLock lock(m_pLock);
-    if (m_pAllocator == nullptr) {
+    if (!m_pAllocator) {
         const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                            IID_PPV_ARGS(&m_pAllocator));
+                                            IID_PPV_ARGS(m_pAllocator.GetAddressOf()));
         if (FAILED(hr)) {
             m_pAllocator = nullptr;
             return hr;
         }
     }
-    *allocator = m_pAllocator;
-    m_pAllocator->AddRef();
-    return S_OK;
+    return m_pAllocator.CopyTo(allocator);
 }
 
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
@@ -53,10 +47,6 @@ STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readO
         return E_POINTER;
     }
     CAutoLock lock(m_pLock);
-    allocator->AddRef();
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
     m_pAllocator = allocator;
     m_bReadOnly = readOnly != FALSE;
     return S_OK;
@@ -206,11 +196,8 @@ STDMETHODIMP CBaseInputPin::EndFlush() {
 }
 
 HRESULT CBaseInputPin::BreakConnect() {
-    if (m_pAllocator != nullptr) {
-        // Upstream decommits what it committed; release our hold only.
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
+    // Upstream decommits what it committed; release our hold only.
+    m_pAllocator.Reset();
     m_bReadOnly = false;
     return S_OK;
 }
@@ -218,7 +205,7 @@ HRESULT CBaseInputPin::BreakConnect() {
 HRESULT CBaseInputPin::Inactive() {
     m_bRunTimeError = false;
     m_bFlushing = false;
-    if (m_pAllocator == nullptr) {
+    if (!m_pAllocator) {
         return VFW_E_NO_ALLOCATOR;
     }
     return m_pAllocator->Decommit();

@@ -42,9 +42,7 @@ CBasePin::CBasePin(const char* objectName, CBaseFilter* filter, CCritSec* lock, 
 }
 
 CBasePin::~CBasePin() {
-    if (m_Connected != nullptr) {
-        m_Connected->Release();
-    }
+    m_Connected.Reset();
     delete[] m_pName;
 }
 
@@ -78,7 +76,7 @@ STDMETHODIMP CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
         return E_POINTER;
     }
     CAutoLock lock(m_pLock);
-    if (m_Connected != nullptr) {
+    if (m_Connected) {
         return VFW_E_ALREADY_CONNECTED;
     }
     if (!IsStopped() && !m_bCanReconnectWhenActive) {
@@ -179,19 +177,11 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     return hr;
 }
 
+// The previous peer is released outside the lock, when `next` goes.
 void CBasePin::SetConnected(IPin* peer) {
-    if (peer != nullptr) {
-        peer->AddRef();
-    }
-    IPin* previous;
-    {
-        CAutoLock lock(&m_connectionLock);
-        previous = m_Connected;
-        m_Connected = peer;
-    }
-    if (previous != nullptr) {
-        previous->Release();
-    }
+    ComPtr<IPin> next(peer);
+    CAutoLock lock(&m_connectionLock);
+    m_Connected.Swap(next);
 }
 
 STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
@@ -199,7 +189,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
         return E_POINTER;
     }
     CAutoLock lock(m_pLock);
-    if (m_Connected != nullptr) {
+    if (m_Connected) {
         return VFW_E_ALREADY_CONNECTED;
     }
     if (!IsStopped() && !m_bCanReconnectWhenActive) {
@@ -244,7 +234,7 @@ STDMETHODIMP CBasePin::Disconnect() {
 
 HRESULT CBasePin::DisconnectInternal() {
     CAutoLock lock(m_pLock);
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         return S_FALSE;
     }
     BreakConnect();
@@ -261,12 +251,11 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin** pin) {
         return E_POINTER;
     }
     CAutoLock lock(&m_connectionLock);
-    *pin = m_Connected;
-    if (m_Connected == nullptr) {
+    *pin = nullptr;
+    if (!m_Connected) {
         return VFW_E_NOT_CONNECTED;
     }
-    m_Connected->AddRef();
-    return S_OK;
+    return m_Connected.CopyTo(pin);
 }
 
 STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
@@ -274,7 +263,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
         return E_POINTER;
     }
     CAutoLock lock(m_pLock);
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         *type = AM_MEDIA_TYPE{};
         return VFW_E_NOT_CONNECTED;
     }

@@ -5,6 +5,7 @@
 
 #include "baseclasses/TransInPlaceFilter.h"
 #include "baseclasses/TransInPlaceInputPin.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -78,24 +79,15 @@ HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator
 }
 
 HRESULT CTransInPlaceOutputPin::ReviseAllocator() {
-    if (m_pInputPin == nullptr) {
+    if (!m_pInputPin) {
         return S_OK;
     }
     ComPtr<IMemAllocator> chosen;
-    const HRESULT hr = DecideAllocator(m_pInputPin, &chosen);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(DecideAllocator(m_pInputPin.Get(), &chosen));
     SetAllocator(chosen.Get());
     return S_OK;
 }
 
 void CTransInPlaceOutputPin::SetAllocator(IMemAllocator* allocator) {
-    if (allocator != nullptr) {
-        allocator->AddRef();
-    }
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
     m_pAllocator = allocator;
 }
