@@ -108,7 +108,7 @@ protected:
     WCHAR* m_pName = nullptr;
     Microsoft::WRL::ComPtr<IPin> m_Connected; // written under m_connectionLock
     // A leaf lock for reading the peer from any thread (see ConnectedTo).
-    CCritSec m_connectionLock;
+    CCritSec m_connectionLock{"BasePin.cpp: CBasePin.m_connectionLock"};
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
     bool m_bRunTimeError = false;
