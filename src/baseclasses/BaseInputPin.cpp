@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include "baseclasses/BaseFilter.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -16,9 +17,7 @@ CBaseInputPin::CBaseInputPin(const char* objectName, CBaseFilter* filter, CCritS
 CBaseInputPin::~CBaseInputPin() = default;
 
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IMemInputPin) {
         return GetInterface(static_cast<IMemInputPin*>(this), ppv);
     }
@@ -26,9 +25,7 @@ STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 }
 
 STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
-    if (allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     *allocator = nullptr;
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
@@ -43,9 +40,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
 }
 
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
-    if (allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     CAutoLock lock(m_pLock);
     m_pAllocator = allocator;
     m_bReadOnly = readOnly != FALSE;
@@ -104,9 +99,7 @@ HRESULT CBaseInputPin::ReadSampleProperties(IMediaSample* sample) {
     if (sample->GetMediaType(&type) == S_OK && type != nullptr) {
         const HRESULT copied = m_sampleType.Set(*type);
         DeleteMediaType(type);
-        if (FAILED(copied)) {
-            return copied;
-        }
+        RETURN_IF_FAILED(copied);
         props.pMediaType = &m_sampleType;
         props.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
     }
@@ -117,17 +110,12 @@ HRESULT CBaseInputPin::ReadSampleProperties(IMediaSample* sample) {
 }
 
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample) {
-    if (sample == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, sample);
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) {
         return hr;
     }
-    hr = ReadSampleProperties(sample);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(ReadSampleProperties(sample));
     if ((m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) == 0 ||
         m_SampleProps.pMediaType == nullptr) {
         return S_OK;
@@ -144,9 +132,8 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample) {
 }
 
 STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed) {
-    if (samples == nullptr || processed == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, samples);
+    RETURN_HR_IF_NULL(E_POINTER, processed);
     *processed = 0;
     HRESULT hr = S_OK;
     while (*processed < count) {

@@ -70,17 +70,13 @@ ALLOCATOR_PROPERTIES CBaseOutputPin::RequestedProperties(IMemInputPin* pin) {
 
 HRESULT CBaseOutputPin::OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator,
                                        ALLOCATOR_PROPERTIES* request) {
-    const HRESULT hr = DecideBufferSize(allocator, request);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(DecideBufferSize(allocator, request));
     return pin->NotifyAllocator(allocator, FALSE);
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
-    if (pin == nullptr || allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, pin);
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     *allocator = nullptr;
     ALLOCATOR_PROPERTIES request = RequestedProperties(pin);
 
@@ -95,14 +91,8 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
         }
     }
     candidate.Reset();
-    hr = InitAllocator(&candidate);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = OfferAllocator(pin, candidate.Get(), &request);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(InitAllocator(&candidate));
+    RETURN_IF_FAILED(OfferAllocator(pin, candidate.Get(), &request));
     *allocator = candidate.Detach();
     return S_OK;
 }
@@ -114,9 +104,7 @@ HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
                                           REFERENCE_TIME* stop, DWORD flags) {
-    if (sample == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, sample);
     *sample = nullptr;
     if (!m_pAllocator) {
         return VFW_E_NO_ALLOCATOR;

@@ -14,9 +14,7 @@ CTransInPlaceOutputPin::CTransInPlaceOutputPin(const char* objectName, CTransInP
     : CTransformOutputPin(objectName, filter, phr, pinName), m_pTIPFilter(filter) {}
 
 STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** types) {
-    if (types == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, types);
     *types = nullptr;
     ComPtr<IPin> upstream;
     if (m_pTIPFilter->InputPin()->ConnectedTo(&upstream) != S_OK) {
@@ -41,9 +39,8 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
-    if (pin == nullptr || allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, pin);
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     *allocator = nullptr;
     CTransInPlaceInputPin* input = m_pTIPFilter->InputPin();
     IMemAllocator* inputAllocator = input->PeekAllocator();
@@ -66,14 +63,8 @@ HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator
         }
     }
     candidate.Reset();
-    HRESULT hr = InitAllocator(&candidate);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = OfferAllocator(pin, candidate.Get(), &request);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(InitAllocator(&candidate));
+    RETURN_IF_FAILED(OfferAllocator(pin, candidate.Get(), &request));
     *allocator = candidate.Detach();
     return S_OK;
 }
