@@ -36,9 +36,9 @@ bool HasFilters(const CFactoryTemplate* templates, int count) {
 }
 
 HRESULT SetKeyText(HKEY key, const WCHAR* name, const WCHAR* text) {
-    const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(WCHAR));
-    return HRESULT_FROM_WIN32(
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes));
+    const size_t bytes = (wcslen(text) + 1) * sizeof(WCHAR);
+    return HRESULT_FROM_WIN32(RegSetValueExW(
+        key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(bytes)));
 }
 
 // A key below root for writing, created when missing.

@@ -313,7 +313,10 @@ HRESULT CMediaTypeConverter::GetVideoGeometry(const AM_MEDIA_TYPE& mt, VideoGeom
     const FormatBlock block(mt);
     ULONG minimumSize = 0;
     ULONG headerOffset = kVideoInfoHeaderOffset;
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo)) {
+    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) ||
+        IsEqualGUID(mt.formattype, FORMAT_QGRYVideoInfo)) {
+        // The grey-scale header too sits where VIDEOINFOHEADER has it and needs the whole
+        // VIDEOINFOHEADER part of the block.
         minimumSize = sizeof(VIDEOINFOHEADER);
     } else if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo2)) {
         minimumSize = sizeof(VIDEOINFOHEADER2);
@@ -321,9 +324,6 @@ HRESULT CMediaTypeConverter::GetVideoGeometry(const AM_MEDIA_TYPE& mt, VideoGeom
     } else if (IsEqualGUID(mt.formattype, FORMAT_MPEG2Video)) {
         minimumSize = sizeof(MPEG2VIDEOINFO);
         headerOffset = kVideoInfo2HeaderOffset;
-    } else if (IsEqualGUID(mt.formattype, FORMAT_QGRYVideoInfo)) {
-        // The header at 48 needs the whole VIDEOINFOHEADER part of the block.
-        minimumSize = sizeof(VIDEOINFOHEADER);
     } else {
         return E_INVALIDARG;
     }
