@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/ResultMacros.h"
+#include "platform/UniqueHandle.h"
+
 namespace {
 
 // A registry key name has at most 255 characters.
@@ -22,8 +25,8 @@ HRESULT DeleteKeyItself(HKEY root, const char* path) {
 } // namespace
 
 HRESULT DeleteRegistryTree(HKEY root, const char* path) {
-    HKEY key = nullptr;
-    const LONG opened = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &key);
+    CUniqueHkey key;
+    const LONG opened = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key.Receive());
     if (opened != ERROR_SUCCESS) {
         return HRESULT_FROM_WIN32(opened);
     }
@@ -32,17 +35,14 @@ HRESULT DeleteRegistryTree(HKEY root, const char* path) {
         char name[kKeyNameChars];
         DWORD nameChars = kKeyNameChars;
         const LONG found =
-            RegEnumKeyExA(key, 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+            RegEnumKeyExA(key.Get(), 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
         if (found == ERROR_NO_MORE_ITEMS) {
             break;
         }
-        const HRESULT hr =
-            found == ERROR_SUCCESS ? DeleteRegistryTree(key, name) : HRESULT_FROM_WIN32(found);
-        if (FAILED(hr)) {
-            RegCloseKey(key);
-            return hr;
-        }
+        const HRESULT hr = found == ERROR_SUCCESS ? DeleteRegistryTree(key.Get(), name)
+                                                  : HRESULT_FROM_WIN32(found);
+        RETURN_IF_FAILED(hr);
     }
-    RegCloseKey(key);
+    key.Reset(); // closed before the key itself is deleted
     return DeleteKeyItself(root, path);
 }

@@ -26,6 +26,6 @@ protected:
     virtual CPosPassThru* CreatePosPassThru(BOOL renderer, IPin* pin, HRESULT* phr);
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{"SeekingPassThru.cpp: CSeekingPassThru.m_lock"};
     CPosPassThru* m_passThru = nullptr; // holds one non-delegating reference
 };

@@ -11,7 +11,9 @@
 #include "media/FourCC.h"
 #include "media/MediaTypeDescription.h"
 #include "media/QgryFormat.h"
+#include "media/VideoInfoLayout.h"
 #include "diag/Trace.h"
+#include "platform/ResultMacros.h"
 
 namespace {
 
@@ -238,9 +240,7 @@ HRESULT CMediaTypeConverter::GetFormatLayout(VideoFormatCode code, VideoFormatLa
     if (row == nullptr) {
         return VFW_E_INVALID_MEDIA_TYPE;
     }
-    if (layout == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, layout);
     *layout = row->layout;
     return S_OK;
 }
@@ -273,9 +273,7 @@ const BITMAPINFOHEADER* CMediaTypeConverter::GetBitmapInfoHeader(const AM_MEDIA_
 
 HRESULT CMediaTypeConverter::NormalizeVideoHeader(const AM_MEDIA_TYPE& mt,
                                                   VIDEOINFOHEADER* header) {
-    if (header == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, header);
     const FormatBlock block(mt);
     ULONG minimumSize = 0;
     ULONG headerOffset = 0;
@@ -298,9 +296,9 @@ HRESULT CMediaTypeConverter::NormalizeVideoHeader(const AM_MEDIA_TYPE& mt,
     if (block.Size() < minimumSize) {
         return E_INVALIDARG;
     }
-    // rcSource to AvgTimePerFrame share one layout in all four blocks.
+    // rcSource to AvgTimePerFrame share one layout in all four blocks (VideoInfoLayout.h).
     VIDEOINFOHEADER copy = {};
-    block.Read(0, &copy.rcSource);
+    block.Read(offsetof(VIDEOINFOHEADER, rcSource), &copy.rcSource);
     block.Read(offsetof(VIDEOINFOHEADER, rcTarget), &copy.rcTarget);
     block.Read(offsetof(VIDEOINFOHEADER, dwBitRate), &copy.dwBitRate);
     block.Read(offsetof(VIDEOINFOHEADER, dwBitErrorRate), &copy.dwBitErrorRate);
@@ -311,13 +309,14 @@ HRESULT CMediaTypeConverter::NormalizeVideoHeader(const AM_MEDIA_TYPE& mt,
 }
 
 HRESULT CMediaTypeConverter::GetVideoGeometry(const AM_MEDIA_TYPE& mt, VideoGeometry* geometry) {
-    if (geometry == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, geometry);
     const FormatBlock block(mt);
     ULONG minimumSize = 0;
     ULONG headerOffset = kVideoInfoHeaderOffset;
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo)) {
+    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) ||
+        IsEqualGUID(mt.formattype, FORMAT_QGRYVideoInfo)) {
+        // The grey-scale header too sits where VIDEOINFOHEADER has it and needs the whole
+        // VIDEOINFOHEADER part of the block.
         minimumSize = sizeof(VIDEOINFOHEADER);
     } else if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo2)) {
         minimumSize = sizeof(VIDEOINFOHEADER2);
@@ -325,9 +324,6 @@ HRESULT CMediaTypeConverter::GetVideoGeometry(const AM_MEDIA_TYPE& mt, VideoGeom
     } else if (IsEqualGUID(mt.formattype, FORMAT_MPEG2Video)) {
         minimumSize = sizeof(MPEG2VIDEOINFO);
         headerOffset = kVideoInfo2HeaderOffset;
-    } else if (IsEqualGUID(mt.formattype, FORMAT_QGRYVideoInfo)) {
-        // The header at 48 needs the whole VIDEOINFOHEADER part of the block.
-        minimumSize = sizeof(VIDEOINFOHEADER);
     } else {
         return E_INVALIDARG;
     }
@@ -379,9 +375,8 @@ HRESULT CMediaTypeConverter::GetVideoGeometry(const AM_MEDIA_TYPE& mt, VideoGeom
 HRESULT CMediaTypeConverter::ComputeStrideAndSize(VideoFormatCode code, LONG width, LONG height,
                                                   WORD bits, bool planar, ULONG* stride,
                                                   ULONG* size) {
-    if (stride == nullptr || size == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stride);
+    RETURN_HR_IF_NULL(E_POINTER, size);
     if (width < 0) {
         return E_INVALIDARG;
     }
@@ -444,17 +439,12 @@ ULONG CMediaTypeConverter::GetMediaTypeSize(const AM_MEDIA_TYPE& mt) {
 }
 
 HRESULT CMediaTypeConverter::IsValidInputMediaType(const AM_MEDIA_TYPE* mt) {
-    if (mt == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, mt);
     if (!IsEqualGUID(mt->majortype, MEDIATYPE_Video)) {
         return VFW_E_INVALID_MEDIA_TYPE;
     }
     VIDEOINFOHEADER header;
-    HRESULT hr = NormalizeVideoHeader(*mt, &header);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(NormalizeVideoHeader(*mt, &header));
     // A visible rectangle offset into the frame is not supported.
     if (header.rcTarget.left != 0 || header.rcTarget.top != 0) {
         return VFW_E_INVALID_MEDIA_TYPE;
@@ -464,22 +454,13 @@ HRESULT CMediaTypeConverter::IsValidInputMediaType(const AM_MEDIA_TYPE* mt) {
         return VFW_E_INVALID_MEDIA_TYPE;
     }
     VideoGeometry geometry;
-    hr = GetVideoGeometry(*mt, &geometry);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(GetVideoGeometry(*mt, &geometry));
     VideoFormatLayout layout;
-    hr = GetFormatLayout(code, &layout);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(GetFormatLayout(code, &layout));
     ULONG stride = 0;
     ULONG required = 0;
-    hr = ComputeStrideAndSize(code, geometry.visibleWidth, geometry.visibleHeight,
-                              layout.bitsPerPixel, layout.planar, &stride, &required);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(ComputeStrideAndSize(code, geometry.visibleWidth, geometry.visibleHeight,
+                                          layout.bitsPerPixel, layout.planar, &stride, &required));
     const ULONG available = GetMediaTypeSize(*mt);
     if (available >= required) {
         return S_OK;

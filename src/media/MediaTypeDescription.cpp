@@ -18,13 +18,13 @@
 namespace {
 
 // Fixed texts in slots that are handed out in turn, without a lock.
-template <int Count, int Size> class RotatingSlots {
+template <size_t Count, size_t Size> class RotatingSlots {
 public:
     char* Next() {
         const ULONG index = static_cast<ULONG>(InterlockedIncrement(&m_next));
         return m_slots[index % Count];
     }
-    static constexpr int kSize = Size;
+    static constexpr int kSize = static_cast<int>(Size);
 
 private:
     char m_slots[Count][Size] = {};
@@ -43,7 +43,7 @@ struct NamedGuid {
 };
 
 #define NAMED_GUID(name)                                                                           \
-    { &name, #name }
+    { &(name), #name }
 
 const NamedGuid kMajorTypeNames[] = {
     NAMED_GUID(MEDIATYPE_Video),         NAMED_GUID(MEDIATYPE_Audio),

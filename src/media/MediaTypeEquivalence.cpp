@@ -10,6 +10,7 @@
 #include "media/FormatBlock.h"
 #include "media/FourCC.h"
 #include "media/QgryFormat.h"
+#include "media/VideoInfoLayout.h"
 
 namespace {
 
@@ -130,8 +131,9 @@ bool GetVideoInfoFields(const AM_MEDIA_TYPE& mt, VideoInfoFields* fields) {
     if (kind == nullptr || fields == nullptr || block.Size() < kind->minimumSize) {
         return false;
     }
-    VIDEOINFOHEADER2 start = {}; // the fields all five kinds share, at the same offsets
-    block.Read(0, &start.rcSource);
+    // The fields all five kinds share, at the same offsets (VideoInfoLayout.h).
+    VIDEOINFOHEADER2 start = {};
+    block.Read(offsetof(VIDEOINFOHEADER2, rcSource), &start.rcSource);
     block.Read(offsetof(VIDEOINFOHEADER2, rcTarget), &start.rcTarget);
     block.Read(offsetof(VIDEOINFOHEADER2, AvgTimePerFrame), &start.AvgTimePerFrame);
     fields->rcSource = start.rcSource;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ResultMacros.h"
+
 CBaseBuffer::~CBaseBuffer() {
     CBaseBuffer::Free();
 }
@@ -39,9 +41,7 @@ HRESULT CBaseBuffer::Append(const void* bytes, LONG n) {
     if (n == 0) {
         return S_OK;
     }
-    if (bytes == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, bytes);
     if (n > LONG_MAX - m_length) {
         return E_OUTOFMEMORY;
     }
@@ -64,9 +64,7 @@ HRESULT CBaseBuffer::ReserveMore(LONG n) {
 }
 
 HRESULT CBaseBuffer::Swap(CBaseBuffer* other) {
-    if (other == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, other);
     // Storage must go back to the allocator it came from.
     if (other->m_freeFn != m_freeFn || other->m_reallocFn != m_reallocFn) {
         return E_INVALIDARG;
@@ -84,9 +82,7 @@ HRESULT CBaseBuffer::Swap(CBaseBuffer* other) {
 }
 
 HRESULT CBaseBuffer::Format(const char* format, ...) {
-    if (format == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, format);
     va_list args;
     va_start(args, format);
     va_list measureArgs;

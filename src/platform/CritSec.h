@@ -1,11 +1,25 @@
 #pragma once
 #include <windows.h>
 
-// A Win32 critical section owned by its object.
+#include <cstddef>
+#include <cstring>
+
+// A Win32 critical section owned by its object. A named section carries its name in the
+// platform's debug-info slot, so the platform's deadlock reports ("section ... wait timed
+// out") say which lock it is; name it "File.cpp: CClass.m_member".
 class CCritSec {
 public:
+    // An unnamed section, for owners that have not named theirs yet.
     CCritSec() { InitializeCriticalSection(&m_section); }
-    ~CCritSec() { DeleteCriticalSection(&m_section); }
+    explicit CCritSec(const char* name) : CCritSec() { m_named = StoreDebugName(name); }
+    // The name is cleared first: the platform frees the debug information of a section
+    // only while the slot is empty.
+    ~CCritSec() {
+        if (m_named) {
+            StoreDebugName(nullptr);
+        }
+        DeleteCriticalSection(&m_section);
+    }
     CCritSec(const CCritSec&) = delete;
     CCritSec& operator=(const CCritSec&) = delete;
 
@@ -15,7 +29,29 @@ public:
     bool TryLock() { return TryEnterCriticalSection(&m_section) != FALSE; }
 
 private:
+    // The platform's first spare pointer follows the contention count; these headers call
+    // that place Flags and give it the room of a pointer.
+    static constexpr size_t kNameSlotOffset = offsetof(RTL_CRITICAL_SECTION_DEBUG, Flags);
+    static_assert(kNameSlotOffset + sizeof(DWORD_PTR) <= sizeof(RTL_CRITICAL_SECTION_DEBUG),
+                  "the debug information has no room for a name");
+
+    // Writes `name` into the debug information; false when the section has none.
+    bool StoreDebugName(const char* name) {
+        RTL_CRITICAL_SECTION_DEBUG* info = m_section.DebugInfo;
+        if (info == nullptr || info == NoDebugInfo()) {
+            return false;
+        }
+        const DWORD_PTR value = reinterpret_cast<DWORD_PTR>(name);
+        std::memcpy(reinterpret_cast<BYTE*>(info) + kNameSlotOffset, &value, sizeof(value));
+        return true;
+    }
+    // What the platform stores for a section made without debug information.
+    static RTL_CRITICAL_SECTION_DEBUG* NoDebugInfo() {
+        return reinterpret_cast<RTL_CRITICAL_SECTION_DEBUG*>(static_cast<ULONG_PTR>(-1));
+    }
+
     CRITICAL_SECTION m_section;
+    bool m_named = false;
 };
 
 // Holds a CCritSec for the lifetime of the scope.

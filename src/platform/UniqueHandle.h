@@ -79,6 +79,14 @@ struct TimerQueueTraits {
     static void Close(Type queue) { DeleteTimerQueueEx(queue, INVALID_HANDLE_VALUE); }
 };
 
+// Deleting does not wait: for a queue deleted where one of its callbacks may be running on
+// the deleting thread, or whose owner waits for its callbacks in its own way.
+struct TimerQueueNoWaitTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type queue) { DeleteTimerQueueEx(queue, nullptr); }
+};
+
 using CUniqueHkey = CUniqueHandle<RegistryKeyTraits>;
 using CUniqueKernelHandle = CUniqueHandle<KernelHandleTraits>;
 using CUniqueEvent = CUniqueKernelHandle;
@@ -86,3 +94,4 @@ using CUniqueFileMapping = CUniqueKernelHandle;
 using CUniqueFile = CUniqueHandle<FileHandleTraits>;
 using CUniqueMappedView = CUniqueHandle<MappedViewTraits>;
 using CUniqueTimerQueue = CUniqueHandle<TimerQueueTraits>;
+using CUniqueTimerQueueNoWait = CUniqueHandle<TimerQueueNoWaitTraits>;

@@ -4,25 +4,23 @@
 
 CWorkerThread::CWorkerThread() : m_wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
+// The thread is joined before the members close the wake-up event.
 CWorkerThread::~CWorkerThread() {
     StopAndJoin();
-    if (m_wake != nullptr) {
-        CloseHandle(m_wake);
-    }
 }
 
 bool CWorkerThread::Start(Procedure procedure, void* context) {
     StopAndJoin();
-    m_stopRequest = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (m_stopRequest == nullptr) {
+    m_stopRequest.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!m_stopRequest) {
         return false;
     }
     m_procedure = procedure;
     m_context = context;
-    m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadStart, this, 0, nullptr));
-    if (m_thread == nullptr) {
-        CloseHandle(m_stopRequest);
-        m_stopRequest = nullptr;
+    m_thread.Reset(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadStart, this, 0, nullptr)));
+    if (!m_thread) {
+        m_stopRequest.Reset();
         return false;
     }
     return true;
@@ -35,27 +33,25 @@ unsigned __stdcall CWorkerThread::ThreadStart(void* self) {
 }
 
 bool CWorkerThread::WaitForStopRequest(DWORD milliseconds) const {
-    if (m_wake == nullptr) {
-        return WaitForSingleObject(m_stopRequest, milliseconds) == WAIT_OBJECT_0;
+    if (!m_wake) {
+        return WaitForSingleObject(m_stopRequest.Get(), milliseconds) == WAIT_OBJECT_0;
     }
-    const HANDLE handles[] = {m_stopRequest, m_wake};
+    const HANDLE handles[] = {m_stopRequest.Get(), m_wake.Get()};
     return WaitForMultipleObjects(2, handles, FALSE, milliseconds) == WAIT_OBJECT_0;
 }
 
 void CWorkerThread::Wake() const {
-    if (m_wake != nullptr) {
-        SetEvent(m_wake);
+    if (m_wake) {
+        SetEvent(m_wake.Get());
     }
 }
 
 void CWorkerThread::StopAndJoin() {
-    if (m_thread == nullptr) {
+    if (!m_thread) {
         return;
     }
-    SetEvent(m_stopRequest);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    CloseHandle(m_stopRequest);
-    m_thread = nullptr;
-    m_stopRequest = nullptr;
+    SetEvent(m_stopRequest.Get());
+    WaitForSingleObject(m_thread.Get(), INFINITE);
+    m_thread.Reset();
+    m_stopRequest.Reset();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "platform/UniqueHandle.h"
+
 // A thread started through the C runtime with a stop request it can wait on, and a
 // wake-up any thread may send it. The owner asks it to stop and joins it; the thread
 // handles are released on join, the wake-up event with the object.
@@ -23,20 +25,20 @@ public:
     // Ends the thread's current wait early, or its next one; safe from any thread,
     // running or not.
     void Wake() const;
-    bool CanBeWoken() const { return m_wake != nullptr; }
+    bool CanBeWoken() const { return m_wake.IsValid(); }
 
     // Asks the thread to end and waits until it has. Must not be called from the
     // thread itself.
     void StopAndJoin();
 
-    bool IsRunning() const { return m_thread != nullptr; }
+    bool IsRunning() const { return m_thread.IsValid(); }
 
 private:
     static unsigned __stdcall ThreadStart(void* self);
 
-    HANDLE m_thread = nullptr;
-    HANDLE m_stopRequest = nullptr;
-    HANDLE m_wake = nullptr;
+    CUniqueKernelHandle m_thread;
+    CUniqueEvent m_stopRequest;
+    CUniqueEvent m_wake;
     Procedure m_procedure = nullptr;
     void* m_context = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "baseclasses/ClassFactory.h"
+#include "baseclasses/FactoryTemplate.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -78,6 +79,22 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs); }
     STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--refs); }
 };
+
+// Made only through CreateInstance<T>; its constructor fails as it is told.
+class PrivateObject : public CUnknown {
+public:
+    static bool s_throw;
+
+private:
+    PrivateObject(IUnknown* outer, HRESULT* phr) : CUnknown("private object", outer) {
+        if (s_throw) {
+            throw std::bad_alloc();
+        }
+        *phr = S_FALSE; // reaches the caller untouched
+    }
+    friend CUnknown* CreateInstance<PrivateObject>(IUnknown* outer, HRESULT* phr);
+};
+bool PrivateObject::s_throw = false;
 
 const CFactoryTemplate kTemplates[] = {
     {L"Other", &kOtherClassId, CreateNothing, nullptr, nullptr},
@@ -204,4 +221,23 @@ TEST(ClassFactory, ComCreatesThroughTheRegisteredFactory) {
     EXPECT_EQ(object->GetClassID(&clsid), S_OK);
     EXPECT_EQ(clsid, kTestClassId);
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+}
+
+TEST(ClassFactory, CreateInstanceTemplateBuildsTheObjectOrLeavesNothingBehind) {
+    const LONG before = GetModuleObjectCount();
+    PrivateObject::s_throw = false;
+    HRESULT hr = S_OK;
+    CUnknown* object = CreateInstance<PrivateObject>(nullptr, &hr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(hr, S_FALSE);
+    EXPECT_EQ(GetModuleObjectCount(), before + 1);
+    delete object;
+
+    PrivateObject::s_throw = true;
+    hr = S_OK;
+    EXPECT_EQ(CreateInstance<PrivateObject>(nullptr, &hr), nullptr);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(GetModuleObjectCount(), before);
+    EXPECT_EQ(CreateInstance<PrivateObject>(nullptr, nullptr), nullptr); // no place for the code
+    PrivateObject::s_throw = false;
 }

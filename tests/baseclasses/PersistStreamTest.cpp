@@ -139,7 +139,7 @@ TEST(PersistStream, VersionFieldIsTwelveUtf16Characters) {
 
         std::vector<BYTE> expected = Utf16Bytes(c.field);
         ASSERT_EQ(expected.size(), 24u);
-        for (BYTE b : {0x01, 0x02, 0x03, 0x04}) {
+        for (BYTE b : {BYTE{0x01}, BYTE{0x02}, BYTE{0x03}, BYTE{0x04}}) {
             expected.push_back(b);
         }
         EXPECT_EQ(BytesOf(stream.Get()), expected);

@@ -39,7 +39,8 @@ TEST_F(StreamingTest, SamplesPassWithTheirTimesAndData) {
         EXPECT_EQ(sent[i].syncPoint, received[i].syncPoint);
         ASSERT_EQ(sent[i].length, received[i].length);
         for (long b = 0; b < sent[i].length; ++b) {
-            ASSERT_EQ(TestPatternByte(sent[i].seed, b), received[i].head[b]) << "byte " << b;
+            ASSERT_EQ(TestPatternByte(sent[i].seed, b), received[i].head[static_cast<size_t>(b)])
+                << "byte " << b;
         }
     }
     EXPECT_EQ(4, m_filter->TransformCount());
@@ -76,17 +77,19 @@ TEST_P(AllocatorSharingTest, SharesOrCopiesAsTheFlagsDemand) {
     for (int i = 0; i < frames; ++i) {
         SCOPED_TRACE(i);
         const TestSampleSetup setup = TestSampleSetup::Frame(i, kFrame, true);
-        EXPECT_EQ(c.copies, received[i].sample != delivered[i].sample);
-        EXPECT_EQ(setup.start, received[i].start);
-        EXPECT_EQ(setup.stop, received[i].stop);
-        EXPECT_TRUE(received[i].hasMediaTime);
-        EXPECT_EQ(setup.mediaStart, received[i].mediaStart);
+        const SampleRecord& got = received[static_cast<size_t>(i)];
+        const DeliveryRecord& handed = delivered[static_cast<size_t>(i)];
+        EXPECT_EQ(c.copies, got.sample != handed.sample);
+        EXPECT_EQ(setup.start, got.start);
+        EXPECT_EQ(setup.stop, got.stop);
+        EXPECT_TRUE(got.hasMediaTime);
+        EXPECT_EQ(setup.mediaStart, got.mediaStart);
         const BYTE added = c.modifiesData ? 1 : 0;
-        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, 0) + added), received[i].head[0]);
+        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, 0) + added), got.head[0]);
         EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, setup.length - 1) + added),
-                  received[i].head[setup.length - 1]);
+                  got.head[static_cast<size_t>(setup.length - 1)]);
         // Only a writable upstream buffer may have been changed.
-        EXPECT_EQ(!(c.modifiesData && !c.copies), delivered[i].dataUnchanged);
+        EXPECT_EQ(!(c.modifiesData && !c.copies), handed.dataUnchanged);
     }
 }
 

@@ -274,7 +274,7 @@ struct PaletteCase {
 
 std::vector<BYTE> RampWithEntryOff(ULONG count, ULONG entry, int delta) {
     std::vector<BYTE> palette = GrayRamp(count);
-    for (int channel = 0; channel < 3; ++channel) {
+    for (ULONG channel = 0; channel < 3; ++channel) {
         palette[entry * 4 + channel] = static_cast<BYTE>(palette[entry * 4 + channel] + delta);
     }
     return palette;
