@@ -49,7 +49,6 @@ CDynRateCtrl::CDynRateCtrl(IUnknown* outer, HRESULT* phr)
 CDynRateCtrl::~CDynRateCtrl() {
     TracePrint("\nCDynRateCtrl::~CDynRateCtrl\n");
     m_qualityThread.StopAndJoin();
-    CFilterDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl>::ReleaseTypeInfo();
 }
 
 STDMETHODIMP CDynRateCtrl::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
