@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstring>
-#include <cwchar>
 
 #include "platform/TextConversion.h"
 #include "platform/HRFailedException.h"
@@ -11,6 +10,8 @@
 #include "persist/RegistryRoutines.h"
 #include "persist/StreamPersistence.h"
 #include "persist/XmlFilePersistence.h"
+#include "platform/UniqueHandle.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -43,29 +44,6 @@ HRESULT LastErrorResult() {
     return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
-std::string AnsiPath(const wchar_t* path) {
-    return path == nullptr ? std::string() : WideToAnsi(path, wcslen(path));
-}
-
-// A file handle closed when the object goes.
-class CFileHandle {
-public:
-    explicit CFileHandle(HANDLE handle) : m_handle(handle) {}
-    ~CFileHandle() {
-        if (IsValid()) {
-            CloseHandle(m_handle);
-        }
-    }
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-
-    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
 } // namespace
 
 HRESULT CQKPersistenceImpl::RunOwner(IQKPersistence* backEnd, ArchiveDirection direction,
@@ -94,10 +72,7 @@ HRESULT CQKPersistenceImpl::SaveToBlock(IQKSerializable* owner, std::vector<BYTE
     }
     block->assign(static_cast<size_t>(length), 0);
     ULONG got = 0;
-    const HRESULT hr = stream->Read(block->data(), static_cast<ULONG>(length), &got);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(stream->Read(block->data(), static_cast<ULONG>(length), &got));
     return got == length ? S_OK : E_FAIL;
 }
 
@@ -142,9 +117,7 @@ HRESULT CQKPersistenceImpl::SaveMemory(BYTE* buffer, IQKSerializable* owner) {
     if (buffer == nullptr) {
         return E_INVALIDARG;
     }
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         std::vector<BYTE> block;
         const HRESULT hr = SaveToBlock(owner, &block);
@@ -159,9 +132,7 @@ HRESULT CQKPersistenceImpl::LoadMemory(const BYTE* buffer, IQKSerializable* owne
     if (buffer == nullptr) {
         return E_INVALIDARG;
     }
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         // The buffer carries no length: it is what the owner's current values occupy.
         const ULONG length = static_cast<ULONG>(GetSize(owner));
@@ -176,10 +147,7 @@ HRESULT CQKPersistenceImpl::SaveRegBinary(HKEY root, const char* subkey, const c
     }
     return GuardedCall([&] {
         std::vector<BYTE> block;
-        const HRESULT hr = SaveToBlock(owner, &block);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(SaveToBlock(owner, &block));
         return WriteRegistryBlock(root, subkey, valueName, block.data(),
                                   static_cast<DWORD>(block.size()))
                    ? S_OK
@@ -206,11 +174,9 @@ HRESULT CQKPersistenceImpl::LoadRegBinary(HKEY root, const char* subkey, const c
 }
 
 HRESULT CQKPersistenceImpl::SaveFile(const wchar_t* path, IQKSerializable* owner) {
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
-        CFileHandle file(CreateFileA(AnsiPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+        CUniqueFile file(CreateFileA(WideToAnsi(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) {
             return LastErrorResult();
@@ -234,11 +200,9 @@ HRESULT CQKPersistenceImpl::SaveFile(const wchar_t* path, IQKSerializable* owner
 }
 
 HRESULT CQKPersistenceImpl::LoadFile(const wchar_t* path, IQKSerializable* owner) {
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
-        CFileHandle file(CreateFileA(AnsiPath(path).c_str(), GENERIC_READ, 0, nullptr,
+        CUniqueFile file(CreateFileA(WideToAnsi(path).c_str(), GENERIC_READ, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) {
             return LastErrorResult();
@@ -290,10 +254,7 @@ HRESULT CQKPersistenceImpl::SaveXml(const char* fileName, const char* title,
         // The archive holds the back end; the document is written while it still lives, so
         // the write's result is the save's.
         CQKArchive archive(backEnd, ARCHIVE_SAVE, m_version);
-        const HRESULT hr = owner->Serialize(&archive);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(owner->Serialize(&archive));
         return backEnd->Save();
     });
 }
