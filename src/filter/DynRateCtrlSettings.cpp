@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "diag/Trace.h"
+#include "platform/ResultMacros.h"
 
 namespace {
-
-constexpr LONG kGraphRunning = 2;
 
 // A loaded rate as it is stored: within the interface's bounds, not a number as the default,
 // so the getter, the page and the playback agree.
@@ -30,9 +29,7 @@ void CDynRateCtrl::StoreSettings(VARIANT_BOOL enable, double rate) {
 }
 
 STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
-    if (enable == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, enable);
     *enable = m_engine.GetEnable();
     return S_OK;
 }
@@ -43,9 +40,7 @@ STDMETHODIMP CDynRateCtrl::put_Enable(VARIANT_BOOL enable) {
 }
 
 STDMETHODIMP CDynRateCtrl::get_Rate(double* rate) {
-    if (rate == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, rate);
     *rate = m_engine.GetRate();
     return S_OK;
 }
@@ -63,9 +58,9 @@ STDMETHODIMP CDynRateCtrl::put_Rate(double rate) {
 
 STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
     // A state that cannot be read counts as running.
-    LONG state = kGraphRunning;
+    LONG state = State_Running;
     get_FilterState(&state);
-    if (state == kGraphRunning) {
+    if (state == State_Running) {
         return VFW_E_WRONG_STATE;
     }
     StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
@@ -73,9 +68,7 @@ STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
 }
 
 STDMETHODIMP CDynRateCtrl::GetAdjustedDuration(LONGLONG* refTime) {
-    if (refTime == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, refTime);
     *refTime = m_engine.GetAdjustedDuration(*refTime);
     return S_OK;
 }
@@ -100,11 +93,8 @@ HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
         return FAILED(hr) ? hr : S_OK;
     }
     const VARIANT_BOOL enable = m_engine.GetEnable();
-    HRESULT hr = medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2));
     const double rate = m_engine.GetRate();
-    hr = medium->Write(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
-    return FAILED(hr) ? hr : S_OK;
+    RETURN_IF_FAILED(medium->Write(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8));
+    return S_OK;
 }
