@@ -198,8 +198,7 @@ STDMETHODIMP CDynPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags
 }
 
 STDMETHODIMP CDynPosPassThru::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    if (current == nullptr || stop == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, current);
+    RETURN_HR_IF_NULL(E_POINTER, stop);
     return CPosPassThru::GetPositions(current, stop);
 }

@@ -98,17 +98,15 @@ ULONGLONG CQKPersistenceImpl::GetSize(IQKSerializable* owner) {
 }
 
 HRESULT CQKPersistenceImpl::SaveStream(IStream* stream, IQKSerializable* owner) {
-    if (stream == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKStreamPersistence(stream), ARCHIVE_SAVE, owner); });
 }
 
 HRESULT CQKPersistenceImpl::LoadStream(IStream* stream, IQKSerializable* owner) {
-    if (stream == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKStreamPersistence(stream), ARCHIVE_LOAD, owner); });
 }
@@ -142,9 +140,8 @@ HRESULT CQKPersistenceImpl::LoadMemory(const BYTE* buffer, IQKSerializable* owne
 
 HRESULT CQKPersistenceImpl::SaveRegBinary(HKEY root, const char* subkey, const char* valueName,
                                           IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         std::vector<BYTE> block;
         RETURN_IF_FAILED(SaveToBlock(owner, &block));
@@ -157,9 +154,8 @@ HRESULT CQKPersistenceImpl::SaveRegBinary(HKEY root, const char* subkey, const c
 
 HRESULT CQKPersistenceImpl::LoadRegBinary(HKEY root, const char* subkey, const char* valueName,
                                           IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         std::vector<BYTE> block;
         if (!ReadRegistryBlob(root, subkey, valueName, &block)) {
@@ -226,9 +222,9 @@ HRESULT CQKPersistenceImpl::LoadFile(const wchar_t* path, IQKSerializable* owner
 
 HRESULT CQKPersistenceImpl::SaveIni(const char* fileName, const char* sectionName,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || sectionName == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, sectionName);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_SAVE, owner);
     });
@@ -236,9 +232,9 @@ HRESULT CQKPersistenceImpl::SaveIni(const char* fileName, const char* sectionNam
 
 HRESULT CQKPersistenceImpl::LoadIni(const char* fileName, const char* sectionName,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || sectionName == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, sectionName);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_LOAD, owner);
     });
@@ -246,9 +242,9 @@ HRESULT CQKPersistenceImpl::LoadIni(const char* fileName, const char* sectionNam
 
 HRESULT CQKPersistenceImpl::SaveXml(const char* fileName, const char* title,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || title == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, title);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         CQKXMLFilePersistence* backEnd = new CQKXMLFilePersistence(fileName, title);
         // The archive holds the back end; the document is written while it still lives, so
@@ -261,25 +257,23 @@ HRESULT CQKPersistenceImpl::SaveXml(const char* fileName, const char* title,
 
 HRESULT CQKPersistenceImpl::LoadXml(const char* fileName, const char* title,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || title == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, title);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKXMLFilePersistence(fileName, title), ARCHIVE_LOAD, owner); });
 }
 
 HRESULT CQKPersistenceImpl::SaveRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_SAVE, owner); });
 }
 
 HRESULT CQKPersistenceImpl::LoadRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_LOAD, owner); });
 }

@@ -85,8 +85,8 @@ bool ReadRegistryBlob(HKEY root, const char* subkey, const char* name, std::vect
 
 bool WriteRegistryText(HKEY root, const char* subkey, const char* name, const std::wstring& text) {
     const std::string ansi = WideToAnsi(text);
-    return SetValue(OpenKey(root, subkey), name, REG_SZ, ansi.c_str(),
-                    static_cast<DWORD>(ansi.size() + 1));
+    const size_t bytes = ansi.size() + 1; // with the terminating zero
+    return SetValue(OpenKey(root, subkey), name, REG_SZ, ansi.c_str(), static_cast<DWORD>(bytes));
 }
 
 bool WriteRegistryBlock(HKEY root, const char* subkey, const char* name, const void* data,

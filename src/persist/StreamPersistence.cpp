@@ -112,7 +112,8 @@ HRESULT CQKStreamPersistence::WriteString(const char* text) {
     const DWORD header[2] = {kUtf16StringMarker, static_cast<DWORD>(wide.size())};
     RETURN_IF_FAILED(WriteAll(m_stream.Get(), &header[0], sizeof(DWORD)));
     RETURN_IF_FAILED(WriteAll(m_stream.Get(), &header[1], sizeof(DWORD)));
-    return WriteAll(m_stream.Get(), wide.data(), static_cast<ULONG>(wide.size() * sizeof(wchar_t)));
+    const size_t bytes = wide.size() * sizeof(wchar_t);
+    return WriteAll(m_stream.Get(), wide.data(), static_cast<ULONG>(bytes));
 }
 
 // The caller's buffer of size bytes receives the text and its terminator only when both fit;
