@@ -31,9 +31,8 @@ HRESULT PinName(CBasePin* pin, BSTR* name) {
     }
     PIN_INFO info{};
     RETURN_IF_FAILED(pin->QueryPinInfo(&info));
-    if (info.pFilter != nullptr) {
-        info.pFilter->Release();
-    }
+    ComPtr<IBaseFilter> filter; // the reference the info holds
+    filter.Attach(info.pFilter);
     *name = SysAllocString(info.achName);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
 }

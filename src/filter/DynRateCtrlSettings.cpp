@@ -22,12 +22,6 @@ double PlayableRate(double rate) {
 
 } // namespace
 
-// Stores both settings at once; when the effective rate changes, the transition comes
-// first, as for the setters, so the output time line goes on unbroken.
-void CDynRateCtrl::StoreSettings(VARIANT_BOOL enable, double rate) {
-    m_engine.StoreSettings(enable, rate);
-}
-
 STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
     RETURN_HR_IF_NULL(E_POINTER, enable);
     *enable = m_engine.GetEnable();
@@ -63,7 +57,7 @@ STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
     if (state == State_Running) {
         return VFW_E_WRONG_STATE;
     }
-    StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
+    m_engine.StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
     return S_OK;
 }
 
@@ -89,7 +83,7 @@ HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
                 rate = CRateEngine::DefaultRate;
             }
         }
-        StoreSettings(enable, PlayableRate(rate));
+        m_engine.StoreSettings(enable, PlayableRate(rate));
         return FAILED(hr) ? hr : S_OK;
     }
     const VARIANT_BOOL enable = m_engine.GetEnable();
