@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "filter/DynRateCtrl.h"
 #include "baseclasses/TransInPlaceInputPin.h"
+#include "filter/DynRateCtrl.h"
 #include "filter/DynSeekingPassThru.h"
 #include "platform/ResultMacros.h"
 

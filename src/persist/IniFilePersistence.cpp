@@ -1,10 +1,10 @@
 #include "persist/IniFilePersistence.h"
 
-#include "platform/TextConversion.h"
-#include "platform/HRFailedException.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
+#include "platform/HRFailedException.h"
 #include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/TextConversion.h"
-#include "platform/HRFailedException.h"
 #include "persist/IniFilePersistence.h"
 #include "persist/RegReadablePersistence.h"
 #include "persist/RegistryRoutines.h"
 #include "persist/StreamPersistence.h"
 #include "persist/XmlFilePersistence.h"
-#include "platform/UniqueHandle.h"
+#include "platform/HRFailedException.h"
 #include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
+#include "platform/UniqueHandle.h"
 
 using Microsoft::WRL::ComPtr;
 

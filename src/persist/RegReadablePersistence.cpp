@@ -1,10 +1,9 @@
 #include "persist/RegReadablePersistence.h"
 
-#include "platform/TextConversion.h"
-#include "platform/HRFailedException.h"
 #include "persist/RegistryRoutines.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
+#include "platform/HRFailedException.h"
 #include "platform/ResultMacros.h"
 
 HRESULT CQKRegReadablePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,

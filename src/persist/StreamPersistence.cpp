@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/TextConversion.h"
 #include "platform/HRFailedException.h"
 #include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 namespace {
 

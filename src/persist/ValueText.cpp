@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/TextConversion.h"
 #include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/TextConversion.h"
 #include "persist/Base64Encoder.h"
-#include "platform/Bstr.h"
 #include "persist/FolderCreation.h"
-#include "platform/HRFailedException.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
+#include "platform/Bstr.h"
+#include "platform/HRFailedException.h"
 #include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 using Microsoft::WRL::ComPtr;
 
