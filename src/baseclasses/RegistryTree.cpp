@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "platform/HRFailedException.h"
 #include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -11,15 +13,11 @@ namespace {
 constexpr DWORD kKeyNameChars = 256;
 
 HRESULT DeleteKeyItself(HKEY root, const char* path) {
-    const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, nullptr, 0);
-    if (units <= 0) {
-        return HRESULT_FROM_WIN32(GetLastError());
+    if (path == nullptr) {
+        return E_INVALIDARG; // an empty name would delete root itself
     }
-    std::wstring widePath(static_cast<size_t>(units), L'\0');
-    if (MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, &widePath[0], units) != units) {
-        return HRESULT_FROM_WIN32(GetLastError());
-    }
-    return HRESULT_FROM_WIN32(RegDeleteKeyW(root, widePath.c_str()));
+    return GuardedCall(
+        [&] { return HRESULT_FROM_WIN32(RegDeleteKeyW(root, AnsiToWide(path).c_str())); });
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "diag/TraceChannel.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "diag/TraceWriter.h"
 #include "platform/BaseBuffer.h"
+#include "platform/HRFailedException.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -70,14 +73,18 @@ TraceWriter* TakeWriterReference(TraceWriterBlock* block, const WCHAR* path) {
 } // namespace
 
 bool FormatTraceBlockName(const WCHAR* path, int number, char* out, size_t outSize) {
-    char narrowPath[MAX_PATH * 2];
-    if (WideCharToMultiByte(CP_ACP, 0, path, -1, narrowPath, sizeof(narrowPath), nullptr,
-                            nullptr) == 0) {
+    std::string narrowPath;
+    const HRESULT converted = GuardedCall([&] {
+        narrowPath = WideToAnsi(path);
+        return S_OK;
+    });
+    // The path part has room for MAX_PATH characters of two bytes.
+    if (path == nullptr || FAILED(converted) || narrowPath.size() >= MAX_PATH * 2) {
         return false;
     }
     CBuffer name;
     if (FAILED(name.Format("%08X.%d.%s", static_cast<unsigned>(GetCurrentProcessId()), number,
-                           narrowPath)) ||
+                           narrowPath.c_str())) ||
         static_cast<size_t>(name.GetLength()) > outSize) {
         return false;
     }

@@ -107,9 +107,6 @@ private:
     // Whether the filter is stopped; false when the stop request came first.
     bool QualityThreadShouldEnd(CWorkerThread& thread);
 
-    // A load's or a reset's settings, stored as one change.
-    void StoreSettings(VARIANT_BOOL enable, double rate);
-
     // Size properties read from a pin's connection format.
     enum class FormatField { Width, Height, BitCount };
     HRESULT ReadConnectionFormat(CBasePin* pin, LONG index, FormatField field, LONG* value);

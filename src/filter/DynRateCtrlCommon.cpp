@@ -4,6 +4,7 @@
 #include "baseclasses/TransformInputPin.h"
 #include "baseclasses/TransformOutputPin.h"
 #include "media/MediaTypeConverter.h"
+#include "platform/ResultMacros.h"
 
 #include <control.h>
 
@@ -29,13 +30,9 @@ HRESULT PinName(CBasePin* pin, BSTR* name) {
         return E_FAIL;
     }
     PIN_INFO info{};
-    const HRESULT hr = pin->QueryPinInfo(&info);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (info.pFilter != nullptr) {
-        info.pFilter->Release();
-    }
+    RETURN_IF_FAILED(pin->QueryPinInfo(&info));
+    ComPtr<IBaseFilter> filter; // the reference the info holds
+    filter.Attach(info.pFilter);
     *name = SysAllocString(info.achName);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
 }
@@ -56,9 +53,7 @@ STDMETHODIMP CDynRateCtrl::get_FilterName(BSTR* name) {
 
 // The state of the whole graph as its media control reports it.
 STDMETHODIMP CDynRateCtrl::get_FilterState(LONG* state) {
-    if (state == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, state);
     if (m_pGraph == nullptr) {
         *state = State_Stopped;
         return S_OK;
@@ -69,26 +64,19 @@ STDMETHODIMP CDynRateCtrl::get_FilterState(LONG* state) {
         return E_NOINTERFACE;
     }
     OAFilterState graphState = State_Stopped;
-    const HRESULT hr = control->GetState(kStateTimeoutMs, &graphState);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(control->GetState(kStateTimeoutMs, &graphState));
     *state = graphState;
     return S_OK;
 }
 
 STDMETHODIMP CDynRateCtrl::get_InputPinsCount(LONG* count) {
-    if (count == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, count);
     *count = 1;
     return S_OK;
 }
 
 STDMETHODIMP CDynRateCtrl::get_OutputPinsCount(LONG* count) {
-    if (count == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, count);
     *count = 1;
     return S_OK;
 }

@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "diag/Trace.h"
+#include "platform/ResultMacros.h"
 
 namespace {
-
-constexpr LONG kGraphRunning = 2;
 
 // A loaded rate as it is stored: within the interface's bounds, not a number as the default,
 // so the getter, the page and the playback agree.
@@ -23,16 +22,8 @@ double PlayableRate(double rate) {
 
 } // namespace
 
-// Stores both settings at once; when the effective rate changes, the transition comes
-// first, as for the setters, so the output time line goes on unbroken.
-void CDynRateCtrl::StoreSettings(VARIANT_BOOL enable, double rate) {
-    m_engine.StoreSettings(enable, rate);
-}
-
 STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
-    if (enable == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, enable);
     *enable = m_engine.GetEnable();
     return S_OK;
 }
@@ -43,9 +34,7 @@ STDMETHODIMP CDynRateCtrl::put_Enable(VARIANT_BOOL enable) {
 }
 
 STDMETHODIMP CDynRateCtrl::get_Rate(double* rate) {
-    if (rate == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, rate);
     *rate = m_engine.GetRate();
     return S_OK;
 }
@@ -63,19 +52,17 @@ STDMETHODIMP CDynRateCtrl::put_Rate(double rate) {
 
 STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
     // A state that cannot be read counts as running.
-    LONG state = kGraphRunning;
+    LONG state = State_Running;
     get_FilterState(&state);
-    if (state == kGraphRunning) {
+    if (state == State_Running) {
         return VFW_E_WRONG_STATE;
     }
-    StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
+    m_engine.StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
     return S_OK;
 }
 
 STDMETHODIMP CDynRateCtrl::GetAdjustedDuration(LONGLONG* refTime) {
-    if (refTime == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, refTime);
     *refTime = m_engine.GetAdjustedDuration(*refTime);
     return S_OK;
 }
@@ -96,15 +83,12 @@ HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
                 rate = CRateEngine::DefaultRate;
             }
         }
-        StoreSettings(enable, PlayableRate(rate));
+        m_engine.StoreSettings(enable, PlayableRate(rate));
         return FAILED(hr) ? hr : S_OK;
     }
     const VARIANT_BOOL enable = m_engine.GetEnable();
-    HRESULT hr = medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2));
     const double rate = m_engine.GetRate();
-    hr = medium->Write(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
-    return FAILED(hr) ? hr : S_OK;
+    RETURN_IF_FAILED(medium->Write(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8));
+    return S_OK;
 }

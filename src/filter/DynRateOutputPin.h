@@ -14,7 +14,6 @@ public:
     ~CDynRateOutputPin() override;
 
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 private:
     CDynRateCtrl* m_filter;

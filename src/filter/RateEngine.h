@@ -69,8 +69,6 @@ public:
     // The rate every conversion uses: the rate while enabled, else 1.0.
     double EffectiveRate();
 
-    CCritSec* RateLock() { return &m_rateLock; }
-
     // Called, under the rate lock, after every stored change of a setting.
     using SettingsListener = void (*)(void* context);
     void SetSettingsListener(SettingsListener listener, void* context);

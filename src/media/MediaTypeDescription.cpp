@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/Guids.h"
 #include "media/FormatBlock.h"
 #include "media/FourCC.h"
 #include "media/QgryFormat.h"
 #include "diag/Trace.h"
+#include "platform/HRFailedException.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -239,8 +242,17 @@ const char* GetGuidText(const GUID& guid) {
     }
     char* text = g_guidSlots.Next();
     WCHAR wide[39] = {};
-    if (StringFromGUID2(guid, wide, 39) == 0 ||
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, 39, nullptr, nullptr) == 0) {
+    std::string narrow;
+    HRESULT hr = StringFromGUID2(guid, wide, 39) != 0 ? S_OK : E_FAIL;
+    if (SUCCEEDED(hr)) {
+        hr = GuardedCall([&] {
+            narrow = WideToAnsi(wide);
+            return S_OK;
+        });
+    }
+    if (SUCCEEDED(hr) && narrow.size() < 39) {
+        memcpy(text, narrow.c_str(), narrow.size() + 1);
+    } else {
         text[0] = '\0';
     }
     return text;

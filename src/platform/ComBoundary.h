@@ -1,14 +1,13 @@
 #pragma once
 #include <windows.h>
 
-#include <new>
+#include <utility>
 
-// Runs the body of a COM method that allocates: an allocation failure inside becomes
-// E_OUTOFMEMORY instead of an exception that would cross into the caller.
+#include "platform/HRFailedException.h"
+
+// Runs the body of a COM method that allocates or converts text: a failure thrown inside
+// becomes its HRESULT instead of an exception that would cross into the caller. The same
+// boundary as GuardedCall, named for its place.
 template <class TBody> HRESULT CallAtComBoundary(TBody&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return GuardedCall(std::forward<TBody>(body));
 }

@@ -2,8 +2,9 @@
 #include <windows.h>
 #include <new>
 
-// Carries a failed HRESULT out of a step of the persistence framework. It never leaves the
-// framework: every public operation catches it through GuardedCall.
+// Carries a failed HRESULT out of a step of the persistence framework or of a text
+// conversion. It never crosses a public operation or a COM method: each catches it
+// through GuardedCall (CallAtComBoundary at a COM method).
 class CQKHRFailedException {
 public:
     explicit CQKHRFailedException(HRESULT result) : m_result(result) {}
@@ -21,7 +22,8 @@ inline void ThrowIfFailed(HRESULT hr) {
     }
 }
 
-// Runs body and turns the framework's failures into the HRESULT it returns.
+// Runs body and turns its thrown failures, this one and an allocation failure, into the
+// HRESULT it returns.
 template <class TBody> HRESULT GuardedCall(TBody&& body) noexcept {
     try {
         return body();

@@ -1,6 +1,7 @@
 #include "platform/TextConversion.h"
 
 #include <climits>
+#include <cwchar>
 
 #include "platform/HRFailedException.h"
 
@@ -45,30 +46,22 @@ std::string WideToAnsi(const std::wstring& text) {
     return WideToAnsi(text.c_str(), text.size());
 }
 
+std::string WideToAnsi(const wchar_t* text) {
+    return text == nullptr ? std::string() : WideToAnsi(text, wcslen(text));
+}
+
 std::string NarrowFromWide(const wchar_t* text) {
-    if (text == nullptr || *text == L'\0') {
+    try {
+        return WideToAnsi(text);
+    } catch (const CQKHRFailedException&) {
         return std::string();
     }
-    const int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1) {
-        return std::string();
-    }
-    std::string narrow(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, &narrow[0], bytes, nullptr, nullptr);
-    narrow.resize(static_cast<size_t>(bytes - 1));
-    return narrow;
 }
 
 std::wstring WideFromNarrow(const char* text) {
-    if (text == nullptr || *text == '\0') {
+    try {
+        return AnsiToWide(text);
+    } catch (const CQKHRFailedException&) {
         return std::wstring();
     }
-    const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
-    if (units <= 1) {
-        return std::wstring();
-    }
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, &wide[0], units);
-    wide.resize(static_cast<size_t>(units - 1));
-    return wide;
 }
