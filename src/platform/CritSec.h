@@ -35,15 +35,22 @@ private:
     static_assert(kNameSlotOffset + sizeof(DWORD_PTR) <= sizeof(RTL_CRITICAL_SECTION_DEBUG),
                   "the debug information has no room for a name");
 
-    // Writes `name` into the debug information; false when the section has none.
+    // Writes `name` into the debug information; false when the section has none, or where
+    // the slot is not a name slot: Windows keeps its own flags there.
     bool StoreDebugName(const char* name) {
         RTL_CRITICAL_SECTION_DEBUG* info = m_section.DebugInfo;
-        if (info == nullptr || info == NoDebugInfo()) {
+        if (info == nullptr || info == NoDebugInfo() || !PlatformNamesSections()) {
             return false;
         }
         const DWORD_PTR value = reinterpret_cast<DWORD_PTR>(name);
         std::memcpy(reinterpret_cast<BYTE*>(info) + kNameSlotOffset, &value, sizeof(value));
         return true;
+    }
+    // Only Wine's loader reads a name from the slot; its ntdll tells itself by an export.
+    static bool PlatformNamesSections() {
+        static const bool names =
+            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+        return names;
     }
     // What the platform stores for a section made without debug information.
     static RTL_CRITICAL_SECTION_DEBUG* NoDebugInfo() {
