@@ -3,8 +3,8 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
-#include "automation/FilterDispatchImpl.h"
 #include "automation/QDAVCmnImp.h"
+#include "automation/ScriptDispatchImpl.h"
 #include "baseclasses/PersistStream.h"
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
@@ -19,7 +19,7 @@ class CDynRateCtrl : public CTransInPlaceFilter,
                      public ISpecifyPropertyPages,
                      public IQMAVBase,
                      public CQDAVCmnImp,
-                     public CFilterDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
+                     public CScriptDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
 public:
     // Creation function of the module's factory table.
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
@@ -96,6 +96,9 @@ protected:
     HRESULT WriteToStream(IStream* stream) override;
     HRESULT ReadFromStream(IStream* stream) override;
     int SizeMax() override;
+
+    // Scripts reach the common automation members through the main interface's dispatch.
+    IDispatch* SecondaryDispatch() override { return static_cast<IQMMCommon*>(this); }
 
 private:
     CDynRateCtrl(IUnknown* outer, HRESULT* phr);

@@ -53,7 +53,10 @@ TEST_F(DispatchSupportTest, TypeInfoOfEachDispatch) {
     }
 }
 
-// Each dispatch numbers its members on its own.
+// Each dispatch numbers its members on its own; the filter's main dispatch also answers the
+// common members for scripts, at their own ids moved clear of its own.
+constexpr DISPID kCommonIdBase = 0x10000;
+
 TEST_F(DispatchSupportTest, NamesToDispatchIds) {
     const struct {
         IDispatch* dispatch;
@@ -64,7 +67,9 @@ TEST_F(DispatchSupportTest, NamesToDispatchIds) {
         {m_filter.Get(), L"rate", 2},
         {m_filter.Get(), L"Enable", 1},
         {m_filter.Get(), L"GetAdjustedDuration", 4},
-        {m_filter.Get(), L"FilterName", DISPID_UNKNOWN},
+        {m_filter.Get(), L"FilterName", kCommonIdBase + 1},
+        {m_filter.Get(), L"InputPinStreamSubType", kCommonIdBase + 31},
+        {m_filter.Get(), L"NoSuchMember", DISPID_UNKNOWN},
         {m_common.Get(), L"FilterName", 1},
         {m_common.Get(), L"OutSamplesPerSec", 28},
         {m_common.Get(), L"InputPinStreamSubType", 31},
@@ -82,6 +87,10 @@ TEST_F(DispatchSupportTest, MemberAndParameterNames) {
     DISPID ids[2] = {};
     ASSERT_EQ(S_OK, m_common->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids));
     EXPECT_EQ(11, ids[0]);
+    EXPECT_EQ(0, ids[1]);
+    // Through the filter's main dispatch only the member's id moves, not its parameters'.
+    ASSERT_EQ(S_OK, m_filter->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids));
+    EXPECT_EQ(kCommonIdBase + 11, ids[0]);
     EXPECT_EQ(0, ids[1]);
 
     std::wstring unknown = L"Speed";
