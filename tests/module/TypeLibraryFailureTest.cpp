@@ -51,18 +51,6 @@ std::vector<char> ReadFileBytes(const std::wstring& path) {
     return bytes;
 }
 
-bool WriteFileBytes(const std::wstring& path, const std::vector<char>& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 // A copy of the built module whose type library resource lost its signature, so that
 // loading the library from it fails.
 class ModuleWithBrokenTypeLibrary {
