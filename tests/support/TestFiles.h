@@ -11,6 +11,9 @@ std::wstring BuildDirPath(const wchar_t* relative);
 // The built module in this build's tree, as a Windows path; empty as BuildDirPath.
 std::wstring BuiltModulePath();
 
+// The bytes of a file, which others may hold open for writing; empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+
 // Writes `size` bytes to a new file at `path`, replacing one that is there.
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
 

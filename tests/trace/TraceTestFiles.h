@@ -8,8 +8,6 @@
 // The trace file where the shared writer puts it, and where it goes when drive c: refuses it.
 extern const wchar_t kRedirectedTraceFile[];
 
-// The bytes of a file; empty when it cannot be read.
-std::string ReadFileBytes(const wchar_t* path);
 bool FileExists(const wchar_t* path);
 // Removes the trace file, the redirected one and its folder.
 void RemoveTraceFiles();
