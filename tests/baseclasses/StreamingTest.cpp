@@ -149,15 +149,15 @@ TEST_F(StreamingTest, OutputConnectionFailsWhenItsOwnAllocatorIsTooSmall) {
 TEST_F(StreamingTest, PauseFromStoppedStartsStreamingUnderBothLocksAndStopEndsIt) {
     AddAndConnect();
     ASSERT_HRESULT_SUCCEEDED(::RunWithoutClock(m_graph.Get()));
-    ASSERT_HRESULT_SUCCEEDED(m_control->Pause());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Pause());
     EXPECT_EQ(1, m_filter->StartCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Run());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Pause());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Pause());
     EXPECT_EQ(1, m_filter->StartCount());
     EXPECT_EQ(0, m_filter->StopCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Stop());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
     EXPECT_EQ(1, m_filter->StopCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Run());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
     EXPECT_EQ(2, m_filter->StartCount());
     EXPECT_TRUE(m_filter->LocksHeldAtStart());
 }
@@ -167,9 +167,9 @@ TEST_F(StreamingTest, PauseWithUnconnectedInputSendsEndOfStreamDownstream) {
     AddFilters();
     ASSERT_HRESULT_SUCCEEDED(ConnectFilterToSink());
     ASSERT_HRESULT_SUCCEEDED(::RunWithoutClock(m_graph.Get()));
-    ASSERT_HRESULT_SUCCEEDED(m_control->Pause());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Pause());
     EXPECT_EQ(1, m_sink->EndOfStreamCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Run());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
     EXPECT_EQ(1, m_sink->EndOfStreamCount());
     EXPECT_EQ(0, m_filter->StartCount());
 }
@@ -209,7 +209,7 @@ TEST_F(StreamingTest, NewSegmentAndEndOfStreamReachTheSink) {
 TEST_F(StreamingTest, SamplesAreRefusedOnceStopped) {
     AddAndConnect();
     RunWithoutClock();
-    ASSERT_HRESULT_SUCCEEDED(m_control->Stop());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
     EXPECT_HRESULT_FAILED(m_source->Deliver(TestSampleSetup::Frame(0, kFrame)));
     EXPECT_TRUE(m_sink->Samples().empty());
 }

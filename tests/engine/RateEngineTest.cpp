@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         RetimeCase{"GapClosedAtRate2", On, 2.0, {{0, 400}, {500, 900}}, {{0, 200}, {200, 450}}},
         RetimeCase{"GapKeptBelowRate1", On, 0.5, {{0, 100}, {500, 900}}, {{0, 200}, {1000, 1800}}},
         RetimeCase{"FirstSampleKeepsItsStart", On, 2.0, {{1000, 1400}}, {{500, 700}}},
-        // Negative times before any rate change: the rate formula, rounded as specified.
+        // Negative times before any rate change: the rate formula, rounded by adding a half and
+        // cutting toward zero, so -200 becomes -199.
         RetimeCase{"NegativeBeforeAnyChange", On, 2.0, {{-400, 0}}, {{-199, 0}}},
         // The "no stop" marker survives at and below rate 1.0.
         RetimeCase{"NoStopAtRate1", Off, 1.0, {{0, NoStop}}, {{0, NoStop}}},
