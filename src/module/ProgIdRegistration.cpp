@@ -3,6 +3,7 @@
 #include <string>
 
 #include "baseclasses/RegistryTree.h"
+#include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 #include "platform/UniqueHandle.h"
 
@@ -35,25 +36,29 @@ HRESULT MissingIsRemoved(HRESULT hr) {
 
 } // namespace
 
-HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName) {
-    const std::string classId = ClassIdText(clsid);
-    const std::string classKey = "CLSID\\" + classId;
-    const struct {
-        std::string path;
-        std::string value;
-    } entries[] = {
-        {kFilterVersionedProgId, displayName},
-        {std::string(kFilterVersionedProgId) + "\\CLSID", classId},
-        {kFilterProgId, displayName},
-        {std::string(kFilterProgId) + "\\CLSID", classId},
-        {std::string(kFilterProgId) + "\\CurVer", kFilterVersionedProgId},
-        {classKey + "\\ProgID", kFilterVersionedProgId},
-        {classKey + "\\VersionIndependentProgID", kFilterProgId},
-    };
-    for (const auto& entry : entries) {
-        RETURN_IF_FAILED(SetText(HKEY_CLASSES_ROOT, entry.path, entry.value));
-    }
-    return S_OK;
+HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName) noexcept {
+    // The key names are built in memory: running out of it is an answer, not an exception
+    // out of DllRegisterServer.
+    return CallAtComBoundary([&] {
+        const std::string classId = ClassIdText(clsid);
+        const std::string classKey = "CLSID\\" + classId;
+        const struct {
+            std::string path;
+            std::string value;
+        } entries[] = {
+            {kFilterVersionedProgId, displayName},
+            {std::string(kFilterVersionedProgId) + "\\CLSID", classId},
+            {kFilterProgId, displayName},
+            {std::string(kFilterProgId) + "\\CLSID", classId},
+            {std::string(kFilterProgId) + "\\CurVer", kFilterVersionedProgId},
+            {classKey + "\\ProgID", kFilterVersionedProgId},
+            {classKey + "\\VersionIndependentProgID", kFilterProgId},
+        };
+        for (const auto& entry : entries) {
+            RETURN_IF_FAILED(SetText(HKEY_CLASSES_ROOT, entry.path, entry.value));
+        }
+        return S_OK;
+    });
 }
 
 HRESULT UnregisterFilterProgIds() {
