@@ -33,8 +33,9 @@ bool ScaleOf(HWND trackbar, PixelScale* scale) {
     LRESULT low = -1, high = -1, lowPixel = 0, highPixel = 0;
     // The first and last ticks are the trackbar's own; the others are indexed from 0.
     for (LRESULT i = 0; i + 2 < ticks; ++i) {
-        const LRESULT position = SendMessageW(trackbar, TBM_GETTIC, i, 0);
-        const LRESULT pixel = SendMessageW(trackbar, TBM_GETTICPOS, i, 0);
+        const auto tick = static_cast<WPARAM>(i);
+        const LRESULT position = SendMessageW(trackbar, TBM_GETTIC, tick, 0);
+        const LRESULT pixel = SendMessageW(trackbar, TBM_GETTICPOS, tick, 0);
         if (position < 0 || pixel < 0) {
             continue;
         }
