@@ -110,7 +110,7 @@ HRESULT PlayAtChangingRate(const wchar_t* file, LONGLONG inputDuration,
         hr = E_UNEXPECTED;
     }
     if (SUCCEEDED(hr)) {
-        hr = events->WaitForCompletion(INFINITE, &eventCode);
+        hr = events->WaitForCompletion(static_cast<LONG>(INFINITE), &eventCode);
     }
     control->Stop();
     return hr;

@@ -33,7 +33,7 @@ const CFactoryTemplate g_Templates[] = {
      &kDynRateCtrlSetup},
     {L"QORL Video Dynamic Rate Control Property Page", &CLSID_DynRateCtrlPropertyPage,
      CDynRateCtrlProperties::CreateInstance, nullptr, nullptr},
-    {L"QORL About Property Page", &CLSID_DynRateAboutPage, CAboutProperties::CreateInstance,
+    {L"QORL About Property Page", &CLSID_DynRateAboutPage, CreateInstance<CAboutProperties>,
      nullptr, nullptr},
 };
 

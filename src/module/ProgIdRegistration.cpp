@@ -3,37 +3,21 @@
 #include <string>
 
 #include "baseclasses/RegistryTree.h"
+#include "platform/ComBoundary.h"
+#include "platform/ResultMacros.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
-// A registry key closed when it goes out of scope.
-class CRegKey {
-public:
-    CRegKey() = default;
-    ~CRegKey() {
-        if (m_key != nullptr) {
-            RegCloseKey(m_key);
-        }
-    }
-    CRegKey(const CRegKey&) = delete;
-    CRegKey& operator=(const CRegKey&) = delete;
-
-    HRESULT Create(HKEY parent, const std::string& path) {
-        return HRESULT_FROM_WIN32(RegCreateKeyExA(parent, path.c_str(), 0, nullptr, 0, KEY_WRITE,
-                                                  nullptr, &m_key, nullptr));
-    }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
+// A key below parent for writing, created when missing.
+HRESULT CreateKey(HKEY parent, const std::string& path, CUniqueHkey& key) {
+    return HRESULT_FROM_WIN32(RegCreateKeyExA(parent, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                              nullptr, key.Receive(), nullptr));
+}
 
 HRESULT SetText(HKEY parent, const std::string& path, const std::string& value) {
-    CRegKey key;
-    HRESULT hr = key.Create(parent, path);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    CUniqueHkey key;
+    RETURN_IF_FAILED(CreateKey(parent, path, key));
     return HRESULT_FROM_WIN32(RegSetValueExA(key.Get(), nullptr, 0, REG_SZ,
                                              reinterpret_cast<const BYTE*>(value.c_str()),
                                              static_cast<DWORD>(value.size() + 1)));
@@ -52,28 +36,29 @@ HRESULT MissingIsRemoved(HRESULT hr) {
 
 } // namespace
 
-HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName) {
-    const std::string classId = ClassIdText(clsid);
-    const std::string classKey = "CLSID\\" + classId;
-    const struct {
-        std::string path;
-        std::string value;
-    } entries[] = {
-        {kFilterVersionedProgId, displayName},
-        {std::string(kFilterVersionedProgId) + "\\CLSID", classId},
-        {kFilterProgId, displayName},
-        {std::string(kFilterProgId) + "\\CLSID", classId},
-        {std::string(kFilterProgId) + "\\CurVer", kFilterVersionedProgId},
-        {classKey + "\\ProgID", kFilterVersionedProgId},
-        {classKey + "\\VersionIndependentProgID", kFilterProgId},
-    };
-    for (const auto& entry : entries) {
-        const HRESULT hr = SetText(HKEY_CLASSES_ROOT, entry.path, entry.value);
-        if (FAILED(hr)) {
-            return hr;
+HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName) noexcept {
+    // The key names are built in memory: running out of it is an answer, not an exception
+    // out of DllRegisterServer.
+    return CallAtComBoundary([&] {
+        const std::string classId = ClassIdText(clsid);
+        const std::string classKey = "CLSID\\" + classId;
+        const struct {
+            std::string path;
+            std::string value;
+        } entries[] = {
+            {kFilterVersionedProgId, displayName},
+            {std::string(kFilterVersionedProgId) + "\\CLSID", classId},
+            {kFilterProgId, displayName},
+            {std::string(kFilterProgId) + "\\CLSID", classId},
+            {std::string(kFilterProgId) + "\\CurVer", kFilterVersionedProgId},
+            {classKey + "\\ProgID", kFilterVersionedProgId},
+            {classKey + "\\VersionIndependentProgID", kFilterProgId},
+        };
+        for (const auto& entry : entries) {
+            RETURN_IF_FAILED(SetText(HKEY_CLASSES_ROOT, entry.path, entry.value));
         }
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT UnregisterFilterProgIds() {

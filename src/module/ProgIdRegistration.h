@@ -8,6 +8,6 @@ constexpr char kFilterVersionedProgId[] = "QMVDynRateCtrl.DynRateCtrl.1";
 
 // Writes both names for `clsid` (whose class key must exist) with `displayName` as their
 // default value.
-HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName);
+HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName) noexcept;
 // Removes both names; a name that is not there counts as removed.
 HRESULT UnregisterFilterProgIds();

@@ -1,16 +1,20 @@
 #include "module/TypeLibraryRegistration.h"
 
 #include <oleauto.h>
+#include <wrl/client.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "platform/ComBoundary.h"
 #include "platform/TextConversion.h"
 #include "baseclasses/ModuleInstance.h"
 #include "common/Guids.h"
 #include "diag/ResultCodes.h"
 #include "diag/Trace.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -56,44 +60,50 @@ std::string FitText(const std::string& text, size_t bytes) {
     return text.substr(0, kept);
 }
 
-void ShowError(const std::string& text) {
-    MessageBoxA(nullptr, text.c_str(), kErrorCaption, MB_OK);
+// Tells the user of a failure with the message `text` builds, when messages are on. The
+// failure stays the caller's answer: a message that cannot be built is left out.
+template <class TText> void ShowError(BOOL showMessages, TText&& text) noexcept {
+    if (!showMessages) {
+        return;
+    }
+    const HRESULT shown = CallAtComBoundary([&] {
+        MessageBoxA(nullptr, text().c_str(), kErrorCaption, MB_OK);
+        return S_OK;
+    });
+    static_cast<void>(shown);
 }
 
 } // namespace
 
 HRESULT Q_RegisterTypeLibrary(const WCHAR* path, BOOL showMessages) {
-    ITypeLib* library = nullptr;
-    HRESULT hr = LoadTypeLib(path, &library);
+    ComPtr<ITypeLib> library;
+    HRESULT hr = LoadTypeLib(path, library.GetAddressOf());
     if (FAILED(hr)) {
         TracePrint("\nQ_RegisterTypeLibrary: LoadTypeLib failed 0x%08x", static_cast<unsigned>(hr));
-        if (showMessages) {
-            const std::string narrowPath = NarrowFromWide(path);
-            ShowError(FormatText(kLoadFailedText, GetResultCodeText(hr), narrowPath.c_str()));
-        }
+        ShowError(showMessages, [&] {
+            return FormatText(kLoadFailedText, GetResultCodeText(hr), WideToAnsi(path).c_str());
+        });
         return hr;
     }
-    hr = RegisterTypeLib(library, const_cast<WCHAR*>(path), nullptr);
+    hr = RegisterTypeLib(library.Get(), const_cast<WCHAR*>(path), nullptr);
     if (FAILED(hr)) {
         TracePrint("\nQ_RegisterTypeLibrary: RegisterTypeLib failed 0x%08x",
                    static_cast<unsigned>(hr));
-        if (showMessages) {
-            const std::string shownPath = FitText(NarrowFromWide(path), kShownPathBytes);
-            ShowError(FormatText(kRegisterFailedText, shownPath.c_str()));
-        }
+        ShowError(showMessages, [&] {
+            return FormatText(kRegisterFailedText,
+                              FitText(WideToAnsi(path), kShownPathBytes).c_str());
+        });
     }
-    library->Release();
     return hr;
 }
 
 HRESULT RegisterModuleTypeLibrary() {
-    char modulePath[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(GetModuleInstance(), modulePath, MAX_PATH);
+    WCHAR modulePath[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(GetModuleInstance(), modulePath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
         return E_FAIL;
     }
-    const std::wstring widePath = WideFromNarrow(modulePath);
-    return Q_RegisterTypeLibrary(widePath.c_str(), TRUE);
+    return Q_RegisterTypeLibrary(modulePath, TRUE);
 }
 
 HRESULT UnregisterModuleTypeLibrary() {

@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include "platform/ComInitScope.h"
+#include "platform/ResultMacros.h"
 #include "common/Guids.h"
 
 using Microsoft::WRL::ComPtr;
@@ -25,14 +26,9 @@ HRESULT CreateFilterMapper(ComPtr<IFilterMapper2>* mapper) {
 HRESULT RegisterInVideoProcessorCategory(const CFactoryTemplate& filter) {
     CComInitScope com;
     ComPtr<IFilterMapper2> mapper;
-    HRESULT hr = CreateFilterMapper(&mapper);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = mapper->CreateCategory(CLSID_VideoProcessorCategory, kCategoryMerit, kCategoryDescription);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CreateFilterMapper(&mapper));
+    RETURN_IF_FAILED(
+        mapper->CreateCategory(CLSID_VideoProcessorCategory, kCategoryMerit, kCategoryDescription));
     WCHAR instanceName[39] = {};
     StringFromGUID2(*filter.m_ClsID, instanceName, ARRAYSIZE(instanceName));
     REGFILTER2 description = {};
@@ -46,9 +42,6 @@ HRESULT RegisterInVideoProcessorCategory(const CFactoryTemplate& filter) {
 HRESULT UnregisterFromVideoProcessorCategory(REFCLSID filter) {
     CComInitScope com;
     ComPtr<IFilterMapper2> mapper;
-    const HRESULT hr = CreateFilterMapper(&mapper);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CreateFilterMapper(&mapper));
     return mapper->UnregisterFilter(&CLSID_VideoProcessorCategory, nullptr, filter);
 }

@@ -1,6 +1,5 @@
 #include "pages/AboutProperties.h"
 
-#include <new>
 #include <strmif.h>
 #include <wrl/client.h>
 
@@ -13,6 +12,7 @@
 #include "pages/PageResources.h"
 #include "pages/ShellSeam.h"
 #include "platform/ComBoundary.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -20,28 +20,12 @@ namespace {
 const COLORREF LinkColour = RGB(0, 0, 230);
 }
 
-CUnknown* CAboutProperties::CreateInstance(IUnknown* outer, HRESULT* phr) {
-    // A constructor that runs out of memory leaves no object behind.
-    CAboutProperties* page = nullptr;
-    const HRESULT hr = CallAtComBoundary([&] {
-        page = new (std::nothrow) CAboutProperties(outer);
-        return page != nullptr ? S_OK : E_OUTOFMEMORY;
-    });
-    if (FAILED(hr) && phr != nullptr) {
-        *phr = hr;
-    }
-    return page;
-}
-
-CAboutProperties::CAboutProperties(IUnknown* outer)
+CAboutProperties::CAboutProperties(IUnknown* outer, HRESULT* /*phr*/)
     : CBasePropertyPage("About", outer, IDD_ABOUT_PAGE, IDS_ABOUT_TITLE),
       m_helpName(QMV_COMPONENT_NAME) {}
 
 STDMETHODIMP CAboutProperties::GetPageInfo(PROPPAGEINFO* info) {
-    const HRESULT hr = CBasePropertyPage::GetPageInfo(info);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CBasePropertyPage::GetPageInfo(info));
     return SetPageHelpInfo(m_helpName, info);
 }
 
@@ -108,13 +92,15 @@ INT_PTR CAboutProperties::OnReceiveMessage(HWND hwnd, UINT message, WPARAM wPara
         SetDlgItemTextA(m_hwnd, IDC_ABOUT_NAME, m_displayName.c_str());
         return FALSE;
     case WM_SETCURSOR:
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window handle.
         OnSetCursor(reinterpret_cast<HWND>(wParam), HIWORD(lParam));
         return TRUE;
     case WM_HELP:
         ShowHelpForFilter(m_helpName);
         return TRUE;
     case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(m_hwnd, IDC_ABOUT_LINK)) {
+        if (lParam == reinterpret_cast<LPARAM>(GetDlgItem(m_hwnd, IDC_ABOUT_LINK))) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the device context.
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, LinkColour);
             SetBkMode(dc, TRANSPARENT);

@@ -3,18 +3,23 @@
 #include <string>
 
 #include "baseclasses/BasePropertyPage.h"
+#include "baseclasses/FactoryTemplate.h"
 
 // The About page: the filter's display name, the maker's notice and a link line that
 // opens the maker's web site. It changes nothing in the filter.
 class CAboutProperties : public CBasePropertyPage {
 public:
-    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
+    // CreateInstance<CAboutProperties> under the page's own name.
+    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr) {
+        return ::CreateInstance<CAboutProperties>(outer, phr);
+    }
 
     STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override;
     STDMETHODIMP Help(LPCOLESTR helpFolder) override;
 
 private:
-    explicit CAboutProperties(IUnknown* outer);
+    CAboutProperties(IUnknown* outer, HRESULT* phr);
+    friend CUnknown* ::CreateInstance<CAboutProperties>(IUnknown* outer, HRESULT* phr);
 
     HRESULT OnConnect(IUnknown* object) override;
     HRESULT OnActivate() override;

@@ -2,9 +2,10 @@
 
 #include <wrl/client.h>
 
-#include "common/MakerInfo.h"
-#include "pages/PageText.h"
 #include "common/Guids.h"
+#include "common/MakerInfo.h"
+#include "platform/Bstr.h"
+#include "platform/TextConversion.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -15,12 +16,11 @@ bool OwnName(IBaseFilter* filter, std::string* name) {
     if (FAILED(filter->QueryInterface(IID_PPV_ARGS(&base)))) {
         return false;
     }
-    BSTR text = nullptr;
-    if (FAILED(base->GetFilterName(&text))) {
+    CBstr text;
+    if (FAILED(base->GetFilterName(text.Receive()))) {
         return false;
     }
-    *name = NarrowFromWide(text);
-    SysFreeString(text);
+    *name = NarrowFromWide(text.Get());
     return true;
 }
 
@@ -48,9 +48,9 @@ bool NameInGraph(IBaseFilter* filter, std::string* name) {
     if (FAILED(filter->QueryFilterInfo(&info))) {
         return false;
     }
-    if (info.pGraph != nullptr) {
-        info.pGraph->Release();
-    }
+    // The answer holds a reference on the graph.
+    ComPtr<IFilterGraph> graph;
+    graph.Attach(info.pGraph);
     if (info.achName[0] == L'\0') {
         return false;
     }

@@ -8,6 +8,7 @@
 #include "pages/PageText.h"
 #include "pages/ShellSeam.h"
 #include "baseclasses/ModuleInstance.h"
+#include "platform/UniqueHandle.h"
 
 const char* const HelpPathKeyName = "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Help";
 const char* const HelpPathValueName = "Path";
@@ -77,16 +78,15 @@ void OpenLocalDocument(const std::string& path) {
 }
 
 bool ReadHelpPath(std::string* value) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, HelpPathKeyName, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    CUniqueHkey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, HelpPathKeyName, 0, KEY_READ, key.Receive()) !=
+        ERROR_SUCCESS) {
         return false;
     }
     std::vector<char> buffer(MaxHelpPathBytes + 1, '\0');
     DWORD size = MaxHelpPathBytes;
-    const LONG status = RegQueryValueExA(key, HelpPathValueName, nullptr, nullptr,
-                                         reinterpret_cast<BYTE*>(buffer.data()), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.Get(), HelpPathValueName, nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
         return false;
     }
     *value = buffer.data();
@@ -154,9 +154,10 @@ int LookUpHelp(const std::string& filterName) {
         return HELP_PATH_NOT_REGISTERED;
     }
     for (const std::string& folder : SplitHelpPath(helpPath)) {
-        if (PathExists(folder + CompiledHelpFile)) {
-            CurrentShellSeam().ShowHtmlHelpTopic(
-                (folder + CompiledHelpFile + compiledTopic).c_str());
+        std::string compiledHelp = folder + CompiledHelpFile;
+        if (PathExists(compiledHelp)) {
+            compiledHelp += compiledTopic;
+            CurrentShellSeam().ShowHtmlHelpTopic(compiledHelp.c_str());
             return HELP_OPENED;
         }
         for (const std::string& document : {page, uiPage}) {

@@ -5,6 +5,7 @@
 
 #include "pages/PageText.h"
 #include "platform/ComBoundary.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -17,14 +18,14 @@ const char* const HelpFileUnsafeCharacters = " \"()*-/:<>?\\|";
 const size_t MinHelpFileBytes = MAX_PATH * sizeof(wchar_t);
 
 HRESULT CopyHelpFile(const std::string& helpName, LPOLESTR* helpFile) {
-    const std::wstring wide = WideFromNarrow(PageHelpFileName(helpName).c_str());
+    const std::wstring wide = AnsiToWide(PageHelpFileName(helpName).c_str());
     const size_t bytes = std::max((wide.size() + 1) * sizeof(wchar_t), MinHelpFileBytes);
     auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
     if (copy == nullptr) {
         return E_OUTOFMEMORY;
     }
     std::memset(copy, 0, bytes);
-    std::memcpy(copy, wide.c_str(), wide.size() * sizeof(wchar_t));
+    std::memcpy(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     *helpFile = copy;
     return S_OK;
 }

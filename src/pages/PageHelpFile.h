@@ -10,5 +10,5 @@ std::string PageHelpFileName(const std::string& helpName);
 
 // Sets the help part of the page information the base class filled: the help file of the
 // name as a new task-memory string, no document string and help context 0. When that fails
-// the title is freed and the answer is E_OUTOFMEMORY.
+// the title is freed and the failure is the answer (E_OUTOFMEMORY when memory runs out).
 HRESULT SetPageHelpInfo(const std::string& helpName, PROPPAGEINFO* info) noexcept;

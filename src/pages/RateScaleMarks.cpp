@@ -1,6 +1,7 @@
 #include "pages/RateScaleMarks.h"
 
 #include <commctrl.h>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ bool ScaleOf(HWND trackbar, PixelScale* scale) {
     LRESULT low = -1, high = -1, lowPixel = 0, highPixel = 0;
     // The first and last ticks are the trackbar's own; the others are indexed from 0.
     for (LRESULT i = 0; i + 2 < ticks; ++i) {
-        const LRESULT position = SendMessageW(trackbar, TBM_GETTIC, i, 0);
-        const LRESULT pixel = SendMessageW(trackbar, TBM_GETTICPOS, i, 0);
+        const auto tick = static_cast<WPARAM>(i);
+        const LRESULT position = SendMessageW(trackbar, TBM_GETTIC, tick, 0);
+        const LRESULT pixel = SendMessageW(trackbar, TBM_GETTICPOS, tick, 0);
         if (position < 0 || pixel < 0) {
             continue;
         }
@@ -60,8 +62,9 @@ void DrawRateScaleMarks(const DRAWITEMSTRUCT& item, HWND trackbar) {
     HDC dc = item.hDC;
     const RECT area = item.rcItem;
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-    const HGDIOBJ oldFont =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    const LRESULT font = SendMessageW(item.hwndItem, WM_GETFONT, 0, 0);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers the font handle.
+    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
     SetTextColor(dc, GetSysColor(IsWindowEnabled(item.hwndItem) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     SetBkMode(dc, TRANSPARENT);
 
@@ -83,8 +86,7 @@ void DrawRateScaleMarks(const DRAWITEMSTRUCT& item, HWND trackbar) {
     GetTextExtentPoint32A(dc, " ", 1, &space);
     std::vector<LONG> lefts(markCount), widths(markCount);
     for (size_t i = 0; i < markCount; ++i) {
-        POINT centre = {
-            static_cast<LONG>(scale.origin + scale.step * RateScaleMarkPositions[i] + 0.5), 0};
+        POINT centre = {std::lround(scale.origin + scale.step * RateScaleMarkPositions[i]), 0};
         MapWindowPoints(trackbar, item.hwndItem, &centre, 1);
         SIZE extent = {};
         GetTextExtentPoint32A(dc, marks[i].c_str(), static_cast<int>(marks[i].size()), &extent);

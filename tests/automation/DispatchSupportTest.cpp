@@ -104,7 +104,7 @@ TEST_F(DispatchSupportTest, MemberAndParameterNames) {
 // Several threads make a new filter's first dispatch calls at once; the dispatch ends up
 // holding one reference to the library's description, released with the filter.
 TEST_F(DispatchSupportTest, ConcurrentFirstCallsKeepOneTypeInfo) {
-    constexpr int kThreads = 8;
+    constexpr size_t kThreads = 8;
     for (const IID& iid : {IID_IQMVDynRateCtrl, IID_IQMMCommon}) {
         // The platform hands one description object to every loader of the library while
         // it stays loaded; the test's reference keeps it loaded.
@@ -122,7 +122,7 @@ TEST_F(DispatchSupportTest, ConcurrentFirstCallsKeepOneTypeInfo) {
             std::vector<DISPID> ids(kThreads, 0);
             std::vector<ITypeInfo*> seen(kThreads, nullptr);
             std::vector<std::thread> threads;
-            for (int i = 0; i < kThreads; ++i) {
+            for (size_t i = 0; i < kThreads; ++i) {
                 threads.emplace_back([&, i] {
                     --waiting;
                     while (!go) {
@@ -145,7 +145,7 @@ TEST_F(DispatchSupportTest, ConcurrentFirstCallsKeepOneTypeInfo) {
             for (std::thread& thread : threads) {
                 thread.join();
             }
-            for (int i = 0; i < kThreads; ++i) {
+            for (size_t i = 0; i < kThreads; ++i) {
                 EXPECT_EQ(iid == IID_IQMMCommon ? 1 : 2, ids[i]);
                 EXPECT_EQ(probe.Get(), seen[i]);
             }
