@@ -92,7 +92,6 @@ INT_PTR CAboutProperties::OnReceiveMessage(HWND hwnd, UINT message, WPARAM wPara
         SetDlgItemTextA(m_hwnd, IDC_ABOUT_NAME, m_displayName.c_str());
         return FALSE;
     case WM_SETCURSOR:
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the window handle.
         OnSetCursor(reinterpret_cast<HWND>(wParam), HIWORD(lParam));
         return TRUE;
     case WM_HELP:
@@ -100,7 +99,6 @@ INT_PTR CAboutProperties::OnReceiveMessage(HWND hwnd, UINT message, WPARAM wPara
         return TRUE;
     case WM_CTLCOLORSTATIC:
         if (lParam == reinterpret_cast<LPARAM>(GetDlgItem(m_hwnd, IDC_ABOUT_LINK))) {
-            // NOLINTNEXTLINE(performance-no-int-to-ptr): the message carries the device context.
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, LinkColour);
             SetBkMode(dc, TRANSPARENT);

@@ -55,7 +55,6 @@ HRESULT InstallFrameHelpHook(HWND pageWindow, const std::string& helpName) {
         delete record;
         return E_OUTOFMEMORY;
     }
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the window procedure comes back as a number.
     record->previousProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameHelpProc)));
     return S_OK;

@@ -63,7 +63,6 @@ void DrawRateScaleMarks(const DRAWITEMSTRUCT& item, HWND trackbar) {
     const RECT area = item.rcItem;
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
     const LRESULT font = SendMessageW(item.hwndItem, WM_GETFONT, 0, 0);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers the font handle.
     const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
     SetTextColor(dc, GetSysColor(IsWindowEnabled(item.hwndItem) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     SetBkMode(dc, TRANSPARENT);
