@@ -36,10 +36,8 @@ CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
 // Input time to output time within a segment. Before the reference point the
 // history maps proportionally onto 0..Trans0; with Orig0 at 0 that would divide
 // 0 by 0, so the rate formula serves there too.
-// Out of line and cold: a stream reaches it only before its reference point or
-// near the ends of the time range.
-__attribute__((noinline, cold)) REFERENCE_TIME
-CRateEngine::MapForward(REFERENCE_TIME time, double rate, const Stops& reference) const {
+REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
+                                       const Stops& reference) const {
     if (time >= reference.input || reference.input == 0) {
         if (IsPlainTime(time) && IsPlainTime(reference.input) && IsPlainTime(reference.output)) {
             return PlainRateFormula(time, reference.input, rate, reference.output);
@@ -79,13 +77,20 @@ void CRateEngine::SetReferencePoints(REFERENCE_TIME orig0, REFERENCE_TIME trans0
     }
 }
 
+// Cold: a stream comes here only before its reference point or near the ends of
+// the time range.
+__attribute__((noinline, cold)) REFERENCE_TIME
+CRateEngine::MapStreamingChecked(REFERENCE_TIME time) const {
+    return MapForward(time, m_appliedRate, {m_orig0, m_trans0});
+}
+
 // The case a stream spends its time in, without the checks MapForward makes for
 // times near the limits and before the reference point.
 inline REFERENCE_TIME CRateEngine::MapStreaming(REFERENCE_TIME time) const {
     if (IsPlainTime(time) && time >= m_plainFrom) {
         return PlainRateFormula(time, m_orig0, m_appliedRate, m_trans0);
     }
-    return MapForward(time, m_appliedRate, {m_orig0, m_trans0});
+    return MapStreamingChecked(time);
 }
 
 inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME output) {

@@ -122,8 +122,10 @@ private:
     // taken at the last stops.
     Stops ReferencePointsLocked() const;
     REFERENCE_TIME MapForward(REFERENCE_TIME time, double rate, const Stops& reference) const;
-    // MapForward with the applied rate and reference points, for the streaming path.
+    // MapForward with the applied rate and reference points, for the streaming path;
+    // the checked form is kept out of line.
     REFERENCE_TIME MapStreaming(REFERENCE_TIME time) const;
+    REFERENCE_TIME MapStreamingChecked(REFERENCE_TIME time) const;
     // The streaming reference points, with what the streaming path derives from them.
     void SetReferencePoints(REFERENCE_TIME orig0, REFERENCE_TIME trans0);
     // A stored setting changed: a rate change transition when `transition`, and
