@@ -182,11 +182,13 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     // A contiguous stream starts each sample where the previous one stopped, so
     // that stop's mapping, made with the same settings, is the start's.
     const Stops last = StreamingStops();
-    REFERENCE_TIME newStart =
-        m_mappedStopValid && start == last.input ? m_mappedStop : MapStreaming(start);
+    REFERENCE_TIME newStart = m_mappedStop;
+    if (!m_mappedStopValid || start != last.input) {
+        newStart = MapStreaming(start);
+        m_mappedStopValid = true;
+    }
     REFERENCE_TIME newStop = MapStreaming(stop);
     m_mappedStop = newStop;
-    m_mappedStopValid = true;
     if (newStop == newStart) {
         newStop = SaturatingAdd(newStart, 1);
     }

@@ -31,24 +31,23 @@ __attribute__((noinline, cold)) inline uint64_t TruncateLargeMagnitude(double ma
     return (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low;
 }
 
-// Below 2^51, adding 2^52 leaves the nearest integer in the mantissa bits,
-// corrected by one when it lies beyond the value (below 2^51 rounding up cannot
-// carry into the exponent).
+// Below 2^51, adding 2^52 leaves the nearest integer in the mantissa bits; one is
+// taken off, still in the double (exact: the sum is then above 2^52), when that
+// integer lies beyond the value. Below 2^51 rounding up cannot carry into the
+// exponent.
 inline uint64_t TruncateMagnitude(double magnitude) {
     constexpr double two52 = 4503599627370496.0;
     constexpr double two51 = 2251799813685248.0;
     if (magnitude >= two51) {
         return TruncateLargeMagnitude(magnitude);
     }
-    const __m128d shifted = _mm_add_sd(_mm_set_sd(magnitude), _mm_set_sd(two52));
-    const __m128i word = _mm_castpd_si128(shifted);
+    const __m128d value = _mm_set_sd(magnitude);
+    const __m128d shifted = _mm_add_sd(value, _mm_set_sd(two52));
+    const __m128d beyond = _mm_cmpgt_sd(_mm_sub_sd(shifted, _mm_set_sd(two52)), value);
+    const __m128i word = _mm_castpd_si128(_mm_sub_sd(shifted, _mm_and_pd(beyond, _mm_set_sd(1.0))));
     const uint64_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(word));
     const uint64_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(word, 32)));
-    uint64_t bits = ((high << 32) | low) & ((uint64_t{1} << 52) - 1);
-    if (_mm_cvtsd_f64(_mm_sub_sd(shifted, _mm_set_sd(two52))) > magnitude) {
-        --bits;
-    }
-    return bits;
+    return ((high << 32) | low) & ((uint64_t{1} << 52) - 1);
 }
 #endif
 
