@@ -170,15 +170,17 @@ void CRateEngine::ApplySettings() {
 }
 
 HRESULT CRateEngine::Transform(IMediaSample* sample) {
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    if (FAILED(sample->GetTime(&start, &stop))) {
+    // Pairs, so that each is cleared with one wide store.
+    REFERENCE_TIME times[2] = {0, 0};
+    if (FAILED(sample->GetTime(&times[0], &times[1]))) {
         // No time stamps: deliver the sample as it is and keep the state.
         return S_OK;
     }
     if (m_settingsVersion.load(std::memory_order_acquire) != m_appliedVersion) {
         ApplySettings();
     }
+    const REFERENCE_TIME start = times[0];
+    const REFERENCE_TIME stop = times[1];
     // A contiguous stream starts each sample where the previous one stopped, so
     // that stop's mapping, made with the same settings, is the start's.
     const Stops last = StreamingStops();
@@ -199,15 +201,14 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     }
     PublishStops(stop, newStop);
     // The media times come after the arithmetic, which runs on while the calls do.
-    REFERENCE_TIME mediaStart = 0;
-    REFERENCE_TIME mediaStop = 0;
-    if (FAILED(sample->GetMediaTime(&mediaStart, &mediaStop))) {
-        mediaStart = m_sampleCounter;
-        mediaStop = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
+    REFERENCE_TIME mediaTimes[2] = {0, 0};
+    if (FAILED(sample->GetMediaTime(&mediaTimes[0], &mediaTimes[1]))) {
+        mediaTimes[0] = m_sampleCounter;
+        mediaTimes[1] = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
     }
     // Wraps like the 32-bit counter it is, without signed overflow.
     m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
-    sample->SetMediaTime(&mediaStart, &mediaStop);
+    sample->SetMediaTime(&mediaTimes[0], &mediaTimes[1]);
     sample->SetTime(&newStart, &newStop);
     return S_OK;
 }
