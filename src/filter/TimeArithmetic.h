@@ -67,12 +67,21 @@ inline REFERENCE_TIME TruncateInRange(double value) {
 } // namespace time_arithmetic_detail
 
 // A time as a double, rounded to nearest like the plain cast. On a 32-bit target
-// the cast goes through the x87 unit and memory; the two exact halves and one
-// rounding addition give the same bits several times faster.
+// the cast goes through the x87 unit and memory. Below 2^51 in magnitude the time
+// added to the bits of 1.5 * 2^52 stays in the mantissa, so taking that double
+// off leaves the time exactly; above, the two exact halves and one rounding
+// addition give the cast's bits.
 inline double TimeToDouble(REFERENCE_TIME time) {
 #if defined(__i386__)
     const int high = static_cast<int>(time >> 32);
     const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(time));
+    if (static_cast<uint32_t>(high) + (1u << 19) < (1u << 20)) {
+        constexpr double bias = 6755399441055744.0;
+        const __m128i word =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)), _mm_cvtsi32_si128(high));
+        const __m128i biased = _mm_add_epi64(word, _mm_castpd_si128(_mm_set_sd(bias)));
+        return _mm_cvtsd_f64(_mm_sub_sd(_mm_castsi128_pd(biased), _mm_set_sd(bias)));
+    }
     const double lowValue = static_cast<double>(static_cast<int>(low ^ 0x80000000u)) + 2147483648.0;
     return static_cast<double>(high) * 4294967296.0 + lowValue;
 #else
