@@ -66,6 +66,10 @@ REFERENCE_TIME FromWords(uint32_t low, uint32_t high) {
 
 } // namespace
 
+CRateEngine::CRateEngine() {
+    SetReferencePoints(0, 0);
+}
+
 void CRateEngine::SetReferencePoints(REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
     m_orig0 = orig0;
     m_trans0 = trans0;

@@ -48,7 +48,7 @@ public:
         LONG sampleCounter;
     };
 
-    CRateEngine() = default;
+    CRateEngine();
     CRateEngine(const CRateEngine&) = delete;
     CRateEngine& operator=(const CRateEngine&) = delete;
 
@@ -170,7 +170,7 @@ private:
     REFERENCE_TIME m_trans0 = 0;
     // The lowest time MapStreaming maps by the plain rate formula (any plain time
     // at or above it); beyond every plain time when a reference point is not plain.
-    REFERENCE_TIME m_plainFrom = 0;
+    REFERENCE_TIME m_plainFrom;
     // The last sample's input stop mapped with the applied settings, before the
     // one-unit and hole adjustments.
     REFERENCE_TIME m_mappedStop = 0;
