@@ -74,21 +74,25 @@ private:
     HMODULE m_module;
 };
 
+// The frame is looked for on one thread, or (threadId 0) in one process.
 struct WindowSearch {
     DWORD threadId;
+    DWORD processId;
     HWND found;
 };
 
 BOOL CALLBACK MatchFrame(HWND window, LPARAM context) {
     auto* search = reinterpret_cast<WindowSearch*>(context);
-    const DWORD owner = GetWindowThreadProcessId(window, nullptr);
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &process);
+    const bool owned =
+        search->threadId != 0 ? thread == search->threadId : process == search->processId;
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
     // The frame's caption names the filter.
     wchar_t caption[256] = {};
     GetWindowTextW(window, caption, ARRAYSIZE(caption));
-    if (owner == search->threadId && IsWindowVisible(window) &&
-        std::string(className) == "#32770" &&
+    if (owned && IsWindowVisible(window) && std::string(className) == "#32770" &&
         std::wstring(caption).find(L"QORL Video Dynamic Rate Control Filter") !=
             std::wstring::npos) {
         search->found = window;
@@ -98,9 +102,9 @@ BOOL CALLBACK MatchFrame(HWND window, LPARAM context) {
 }
 
 // The first visible top-level dialog of the thread, waited for.
-HWND WaitForFrame(DWORD threadId) {
+HWND WaitForFrame(DWORD threadId, DWORD processId = 0) {
     for (DWORD waited = 0; waited < kWindowWaitMs; waited += 50) {
-        WindowSearch search = {threadId, nullptr};
+        WindowSearch search = {threadId, processId, nullptr};
         EnumWindows(MatchFrame, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr && FindWindowExW(search.found, nullptr, nullptr, nullptr)) {
             return search.found;
@@ -140,7 +144,9 @@ void Press(HWND frame, int id) {
 HWND WaitForRateEdit(HWND frame) {
     for (DWORD waited = 0; waited < kWindowWaitMs; waited += 50) {
         HWND edit = FindControl(frame, IDC_RATE_EDIT);
-        if (edit != nullptr && IsWindowVisible(edit) && GetWindowTextLengthW(edit) > 0) {
+        if (edit != nullptr && IsWindowVisible(edit) &&
+            // Asked by message: GetWindowText does not ask a window of another process.
+            SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0) > 0) {
             return edit;
         }
         Sleep(50);
@@ -310,6 +316,35 @@ TEST_F(ConfigurationFrameApplyTest, ApplySavesAndKeepsTheFrameOpenUntilCancel) {
     }
     ExpectSaved(2.5, VARIANT_TRUE, "after Cancel");
     ExpectModuleCanUnload();
+}
+
+// The same frame from the command line: rundll32 ends once it closes.
+TEST(ConfigurationFrameCommandTest, RundllEndsWhenTheFrameIsCancelled) {
+    const SettingsCleanup cleanup;
+    std::wstring commandLine =
+        L"rundll32.exe \"" + BuildDirPath(L"src/QMVDynRateCtrl.dll") + L"\",OpenConfiguration";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    HWND frame = WaitForFrame(0, process.dwProcessId);
+    EXPECT_NE(nullptr, frame) << "rundll32 showed no property frame";
+    if (frame != nullptr) {
+        EXPECT_NE(nullptr, WaitForRateEdit(frame)) << "the rate page is not in the frame";
+        Press(frame, IDCANCEL);
+    }
+    // A hang is reported, not waited for.
+    const DWORD waited = WaitForSingleObject(process.hProcess, kWindowWaitMs);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, waited) << "rundll32 did not end after Cancel";
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(0u, exitCode);
 }
 
 } // namespace
