@@ -209,6 +209,7 @@ HRESULT ShowPropertyFrame(HWND owner, const wchar_t* caption, IUnknown* object, 
         return E_INVALIDARG;
     }
     std::vector<std::unique_ptr<CFramePage>> framePages;
+    framePages.reserve(pages.cElems);
     for (ULONG i = 0; i < pages.cElems; ++i) {
         ComPtr<IPropertyPage> page;
         HRESULT hr = createPage(pages.pElems[i], page.GetAddressOf());
@@ -223,6 +224,7 @@ HRESULT ShowPropertyFrame(HWND owner, const wchar_t* caption, IUnknown* object, 
     }
     const SIZE baseUnits = SheetFontBaseUnits();
     std::vector<PROPSHEETPAGEW> sheetPages;
+    sheetPages.reserve(framePages.size());
     for (const auto& page : framePages) {
         sheetPages.push_back(page->SheetPage(baseUnits));
     }
