@@ -1,13 +1,12 @@
 #include "module/ConfigurationFrame.h"
 
 #include <ocidl.h>
-#include <olectl.h>
 #include <strmif.h>
 #include <wrl/client.h>
 
-#include <vector>
-
 #include "module/ModuleServer.h"
+#include "module/PropertyFrame.h"
+#include "platform/ComBoundary.h"
 #include "platform/ComInitScope.h"
 #include "common/FilterName.h"
 #include "common/Guids.h"
@@ -16,53 +15,25 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// The page classes offered to COM in this process while the frame is open.
-class CPageClassRegistrations {
-public:
-    CPageClassRegistrations() = default;
-    ~CPageClassRegistrations() {
-        for (const DWORD cookie : m_cookies) {
-            CoRevokeClassObject(cookie);
-        }
-    }
-    CPageClassRegistrations(const CPageClassRegistrations&) = delete;
-    CPageClassRegistrations& operator=(const CPageClassRegistrations&) = delete;
-
-    HRESULT Add(REFCLSID clsid) {
-        ComPtr<IUnknown> factory;
-        HRESULT hr = GetModuleClassObject(clsid, IID_IUnknown,
-                                          reinterpret_cast<void**>(factory.GetAddressOf()));
-        if (FAILED(hr)) {
-            return hr;
-        }
-        DWORD cookie = 0;
-        hr = CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                   &cookie);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        m_cookies.push_back(cookie);
-        return S_OK;
-    }
-
-private:
-    std::vector<DWORD> m_cookies;
-};
-
 // The page list from ISpecifyPropertyPages, freed with the scope.
 struct CPageList {
     CAUUID pages = {};
     ~CPageList() { CoTaskMemFree(pages.pElems); }
 };
 
-HRESULT CreateFilter(ComPtr<IUnknown>* filter) {
+HRESULT CreateModuleObject(REFCLSID clsid, REFIID riid, void** object) {
     ComPtr<IClassFactory> factory;
-    HRESULT hr = GetModuleClassObject(CLSID_QMVDynRateCtrl, IID_IClassFactory,
-                                      reinterpret_cast<void**>(factory.GetAddressOf()));
+    const HRESULT hr = GetModuleClassObject(clsid, IID_IClassFactory,
+                                            reinterpret_cast<void**>(factory.GetAddressOf()));
     if (FAILED(hr)) {
         return hr;
     }
-    return factory->CreateInstance(nullptr, IID_PPV_ARGS(filter->ReleaseAndGetAddressOf()));
+    return factory->CreateInstance(nullptr, riid, object);
+}
+
+// The pages come from this module: it need not be registered.
+HRESULT CreateModulePage(REFCLSID clsid, IPropertyPage** page) {
+    return CreateModuleObject(clsid, IID_IPropertyPage, reinterpret_cast<void**>(page));
 }
 
 } // namespace
@@ -70,7 +41,8 @@ HRESULT CreateFilter(ComPtr<IUnknown>* filter) {
 HRESULT ShowConfigurationFrame(HWND owner) {
     CComInitScope com;
     ComPtr<IUnknown> filter;
-    HRESULT hr = CreateFilter(&filter);
+    HRESULT hr = CreateModuleObject(CLSID_QMVDynRateCtrl, IID_IUnknown,
+                                    reinterpret_cast<void**>(filter.GetAddressOf()));
     if (FAILED(hr)) {
         return hr;
     }
@@ -84,14 +56,8 @@ HRESULT ShowConfigurationFrame(HWND owner) {
     if (FAILED(hr)) {
         return hr;
     }
-    CPageClassRegistrations registrations;
-    for (ULONG i = 0; i < list.pages.cElems; ++i) {
-        hr = registrations.Add(list.pages.pElems[i]);
-        if (FAILED(hr)) {
-            return hr;
-        }
-    }
-    IUnknown* objects[] = {filter.Get()};
-    return OleCreatePropertyFrame(owner, 0, 0, kFilterWideName, 1, objects, list.pages.cElems,
-                                  list.pages.pElems, GetUserDefaultLCID(), 0, nullptr);
+    return CallAtComBoundary([&] {
+        return ShowPropertyFrame(owner, kFilterWideName, filter.Get(), list.pages,
+                                 CreateModulePage);
+    });
 }
