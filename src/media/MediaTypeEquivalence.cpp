@@ -80,7 +80,7 @@ bool QgryExtensionsEqual(const AM_MEDIA_TYPE& a, const VideoInfoFields& fa, cons
         return true;
     }
     const DWORD end = fa.header.biSize < kMaxQgryHeaderSize ? fa.header.biSize : kMaxQgryHeaderSize;
-    const ULONG length = end - sizeof(BITMAPINFOHEADER);
+    const ULONG length = end - static_cast<ULONG>(sizeof(BITMAPINFOHEADER));
     const BYTE* extensionA = FormatBlock(a).At(fa.headerOffset + sizeof(BITMAPINFOHEADER), length);
     const BYTE* extensionB = FormatBlock(b).At(fb.headerOffset + sizeof(BITMAPINFOHEADER), length);
     return extensionA != nullptr && extensionB != nullptr &&

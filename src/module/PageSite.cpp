@@ -30,7 +30,7 @@ STDMETHODIMP_(ULONG) CPageSite::Release() {
 
 STDMETHODIMP CPageSite::OnStatusChange(DWORD flags) {
     if ((flags & PROPPAGESTATUS_DIRTY) != 0 && m_sheetPage != nullptr) {
-        PropSheet_Changed(GetParent(m_sheetPage), m_sheetPage);
+        SendMessageW(GetParent(m_sheetPage), PSM_CHANGED, reinterpret_cast<WPARAM>(m_sheetPage), 0);
     }
     return S_OK;
 }

@@ -33,8 +33,8 @@ void FitThumbToTrackbar(HWND trackbar) {
     RECT client;
     GetClientRect(trackbar, &client);
     const int length = client.bottom - TickRoom;
-    SendMessageW(trackbar, TBM_SETTHUMBLENGTH, length > MinThumbLength ? length : MinThumbLength,
-                 0);
+    SendMessageW(trackbar, TBM_SETTHUMBLENGTH,
+                 static_cast<WPARAM>(length > MinThumbLength ? length : MinThumbLength), 0);
 }
 
 } // namespace

@@ -288,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"CancelAfterTyping", Change::TypeRate, IDCANCEL, kDefaultRate, VARIANT_TRUE},
         FrameCase{"CancelAfterTheCheckBox", Change::ClearCheckBox, IDCANCEL, kDefaultRate,
                   VARIANT_TRUE}),
-    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FrameCase>& testCase) {
+        return std::string(testCase.param.name);
+    });
 
 using ConfigurationFrameApplyTest = ConfigurationFrameTest;
 

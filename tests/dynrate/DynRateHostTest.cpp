@@ -86,14 +86,16 @@ TEST_P(HostRateTest, EverySampleIsRetimedAndTheOutputLastsInputOverRate) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sample.inStart, static_cast<REFERENCE_TIME>(i) * kFrameTime);
         EXPECT_EQ(sample.inStop, sample.inStart + kFrameTime);
-        EXPECT_EQ(sample.outStart, static_cast<REFERENCE_TIME>(sample.inStart / param.value));
-        EXPECT_EQ(sample.outStop, static_cast<REFERENCE_TIME>(sample.inStop / param.value));
+        EXPECT_EQ(sample.outStart,
+                  static_cast<REFERENCE_TIME>(static_cast<double>(sample.inStart) / param.value));
+        EXPECT_EQ(sample.outStop,
+                  static_cast<REFERENCE_TIME>(static_cast<double>(sample.inStop) / param.value));
         EXPECT_EQ(sample.rate, param.value);
     }
     EXPECT_EQ(output.playedSamples, kClipFrames);
     EXPECT_EQ(output.inputDuration, kClipFrames * kFrameTime);
     EXPECT_EQ(output.outputDuration,
-              static_cast<REFERENCE_TIME>(output.inputDuration / param.value));
+              static_cast<REFERENCE_TIME>(static_cast<double>(output.inputDuration) / param.value));
     if (param.asksToSkipFrames) {
         EXPECT_GT(output.qualityMessages, 0);
     } else {

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The "no stop" marker survives at and below rate 1.0.
         RetimeCase{"NoStopAtRate1", Off, 1.0, {{0, NoStop}}, {{0, NoStop}}},
         RetimeCase{"NoStopAtRateHalf", On, 0.5, {{0, NoStop}}, {{0, NoStop}}}),
-    [](const ::testing::TestParamInfo<RetimeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RetimeCase>& testCase) { return testCase.param.name; });
 
 TEST_F(RateEngineTest, RateChangeContinuesTheOutputTimeLine) {
     EXPECT_EQ(Retime(0, 400), (Times{0, 400}));
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Lowest, Lowest},
         LimitCase{"AdjustedDurationOfNoStopAtHalf", 0.5, true, 0, LimitCase::AdjustedDuration,
                   NoStop, NoStop}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LimitCase>& testCase) { return testCase.param.name; });
 
 TEST_F(RateEngineTest, EffectiveRateClampsStoredValuesButKeepsThem) {
     struct {
