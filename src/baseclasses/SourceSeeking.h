@@ -65,6 +65,6 @@ protected:
     std::atomic<double> m_rate{1.0};
 
 private:
-    CCritSec m_ownLock;
+    CCritSec m_ownLock{"SourceSeeking.h: CSourceSeeking.m_ownLock"};
     CCritSec* m_changeLock;
 };

@@ -17,7 +17,7 @@ public:
 
 private:
     CDynRateCtrl* m_filter;
-    CCritSec m_seekingLock;
+    CCritSec m_seekingLock{"DynRateOutputPin.h: CDynRateOutputPin.m_seekingLock"};
     // Created on the first seeking query; lives as long as the pin.
     Microsoft::WRL::ComPtr<IUnknown> m_seeking;
 };

@@ -144,7 +144,7 @@ private:
     Stops StreamingStops() const;
 
     // Settings side, under the rate lock.
-    CCritSec m_rateLock;
+    CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};
     VARIANT_BOOL m_enable = Enabled;
     double m_rate = DefaultRate;
     bool m_transitionPending = false;

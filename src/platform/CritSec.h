@@ -9,9 +9,10 @@
 // out") say which lock it is; name it "File.cpp: CClass.m_member".
 class CCritSec {
 public:
-    // An unnamed section, for owners that have not named theirs yet.
-    CCritSec() { InitializeCriticalSection(&m_section); }
-    explicit CCritSec(const char* name) : CCritSec() { m_named = StoreDebugName(name); }
+    explicit CCritSec(const char* name) {
+        InitializeCriticalSection(&m_section);
+        m_named = StoreDebugName(name);
+    }
     // The name is cleared first: the platform frees the debug information of a section
     // only while the slot is empty.
     ~CCritSec() {

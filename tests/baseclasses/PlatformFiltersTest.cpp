@@ -70,7 +70,7 @@ public:
 
 private:
     BYTE m_subtract;
-    mutable CCritSec m_lock;
+    mutable CCritSec m_lock{"PlatformFiltersTest.cpp: GrabberLog.m_lock"};
     std::vector<REFERENCE_TIME> m_starts;
     std::vector<DWORD> m_hashes;
 };

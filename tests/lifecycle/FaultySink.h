@@ -34,7 +34,7 @@ private:
         CFaultySink* m_sink;
     };
 
-    CCritSec m_lock;
+    CCritSec m_lock{"FaultySink.h: CFaultySink.m_lock"};
     Pin* m_pin = nullptr;
     const Fault m_fault;
     HANDLE m_release; // set on stop and flush: blocked Receive calls return

@@ -141,8 +141,8 @@ public:
 private:
     friend class CTestPushSourcePin;
 
-    CCritSec m_lock;
-    mutable CCritSec m_recordLock;
+    CCritSec m_lock{"TestPushSource.h: CTestPushSource.m_lock"};
+    mutable CCritSec m_recordLock{"TestPushSource.h: CTestPushSource.m_recordLock"};
     CTestPushSourcePin* m_pin = nullptr;
     std::vector<CMediaType> m_types;
     ALLOCATOR_PROPERTIES m_properties = {2, 4096, 1, 0};

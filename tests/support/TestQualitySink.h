@@ -22,7 +22,7 @@ public:
     void Clear();
 
 private:
-    mutable CCritSec m_lock;
+    mutable CCritSec m_lock{"TestQualitySink.h: QualityLog.m_lock"};
     std::vector<QualityRecord> m_records;
 };
 

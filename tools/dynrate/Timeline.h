@@ -47,7 +47,7 @@ private:
     static REFERENCE_TIME Span(const std::vector<TimelineEntry>& entries,
                                SampleTimes TimelineEntry::*times);
 
-    mutable CCritSec m_lock;
+    mutable CCritSec m_lock{"Timeline.h: CTimeline.m_lock"};
     std::FILE* m_out;
     bool m_printSamples;
     std::vector<TimelineEntry> m_entries;
