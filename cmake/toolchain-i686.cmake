@@ -1,4 +1,4 @@
-# 32-bit Windows, the module's specified target.
+# 32-bit Windows, the module's main target.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(QMV_TRIPLE i686-w64-mingw32)

@@ -27,6 +27,25 @@ filter.ResetToDefaultsEx 0
 WScript.Echo "RateAfterReset=" & filter.Rate
 If filter.Rate <> 1 Then failures = failures + 1
 
+' The common members answer through the same object.
+WScript.Echo "FilterName=" & filter.FilterName
+WScript.Echo "FilterState=" & filter.FilterState
+WScript.Echo "Pins=" & filter.InputPinsCount & "," & filter.OutputPinsCount
+' The pins, and so their names (InputPinName, OutputPinName), exist once the filter is in a
+' graph; a script that only creates the filter sees their count.
+If filter.FilterState <> 0 Then failures = failures + 1
+
+' Settings to an XML file beside the script and back.
+Dim file
+file = Left(WScript.ScriptFullName, InStrRev(WScript.ScriptFullName, "\")) & "DynRateCtrl.xml"
+filter.Rate = rate
+filter.ExportSettings file
+filter.Rate = 1
+filter.ImportSettings file
+WScript.Echo "RateAfterImport=" & filter.Rate
+If filter.Rate <> rate Then failures = failures + 1
+CreateObject("Scripting.FileSystemObject").DeleteFile file
+
 ' GetAdjustedDuration takes a 64-bit integer by reference, a type VBScript has not got:
 ' call it from a compiled client instead.
 

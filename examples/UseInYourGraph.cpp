@@ -27,8 +27,9 @@ static ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
 }
 
 // `inputDuration` in 100 ns units; answers the output duration at the rate in force.
-HRESULT PlayAtChangingRate(const wchar_t* file, LONGLONG inputDuration,
-                           LONGLONG* adjustedDuration) {
+// `renderer`, when given, is the one Render connects the filter to instead of choosing one.
+HRESULT PlayAtChangingRate(const wchar_t* file, LONGLONG inputDuration, LONGLONG* adjustedDuration,
+                           IBaseFilter* renderer = nullptr) {
     ComPtr<IGraphBuilder> graph;
     HRESULT hr =
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph));
@@ -50,6 +51,13 @@ HRESULT PlayAtChangingRate(const wchar_t* file, LONGLONG inputDuration,
     hr = graph->AddFilter(rateFilter.Get(), L"Rate control");
     if (FAILED(hr)) {
         return hr;
+    }
+    // Render tries the filters already in the graph first.
+    if (renderer != nullptr) {
+        hr = graph->AddFilter(renderer, L"Renderer");
+        if (FAILED(hr)) {
+            return hr;
+        }
     }
     // Connect puts the splitter and the decoder in front of the filter; Render adds the
     // renderer behind it.
@@ -110,7 +118,7 @@ HRESULT PlayAtChangingRate(const wchar_t* file, LONGLONG inputDuration,
         hr = E_UNEXPECTED;
     }
     if (SUCCEEDED(hr)) {
-        hr = events->WaitForCompletion(INFINITE, &eventCode);
+        hr = events->WaitForCompletion(static_cast<LONG>(INFINITE), &eventCode);
     }
     control->Stop();
     return hr;

@@ -21,5 +21,29 @@ case " $* " in
 *" --rate"*|*" --schedule"*|*" --help "*|*" -h "*) ;;
 *) set -- --schedule 0s=1,1s=2,2s=0.5 "$@" ;;
 esac
-WINEPREFIX="$dir/wineprefix" exec "$root/scripts/wine-run.sh" \
-    "$dir/tools/dynrate/dynrate.exe" "$@"
+export WINEPREFIX="$dir/wineprefix"
+program="$dir/tools/dynrate/dynrate.exe"
+case " $* " in
+*" --verbose "*)
+    # Everything: Wine's usual error and fixme messages and GStreamer's own.
+    export WINEDEBUG="${WINEDEBUG:-err+all,fixme+all}"
+    exec "$root/scripts/wine-run.sh" "$program" "$@"
+    ;;
+esac
+# The platform's messages off where they can be turned off; what the Unix side prints anyway
+# (GStreamer's warnings on a bad or compressed file) is dropped: on stderr only the lines of
+# dynrate's own, which start with "dynrate: ", pass. stdout goes straight through.
+export WINEDEBUG=-all GST_DEBUG=0 GST_DEBUG_NO_COLOR=1
+{
+    status=$(
+        {
+            {
+                code=0
+                "$root/scripts/wine-run.sh" "$program" "$@" 3>&- 4>&- || code=$?
+                echo "$code" >&4
+            } 2>&1 1>&3 3>&- |
+                grep --line-buffered '^dynrate: ' >&2
+        } 4>&1
+    )
+} 3>&1
+exit "$status"

@@ -4,7 +4,7 @@ set -eu
 
 need=""
 for pkg in mingw-w64 mingw-w64-tools wine wine64 libwine-dev wine64-tools \
-           googletest cmake ninja-build xvfb ffmpeg clang-format \
+           googletest cmake ninja-build xvfb ffmpeg clang-format clang-tidy \
            gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
            libcli11-dev nlohmann-json3-dev imagemagick; do
     dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"

@@ -24,7 +24,7 @@
 #include "BenchClock.h"
 #include "BenchStats.h"
 #include "baseclasses/FrameCopy.h"
-#include "baseclasses/ComInitScope.h"
+#include "platform/ComInitScope.h"
 #include "common/Guids.h"
 #include "dynrate/FilterModule.h"
 #include "dynrate/GraphPins.h"

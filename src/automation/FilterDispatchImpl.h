@@ -1,51 +1,42 @@
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
+#include <wrl/client.h>
 
 #include "baseclasses/ModuleInstance.h"
+#include "platform/ResultMacros.h"
 
 // Gives one automation interface its IDispatch through the module's own type
-// library, loaded from the module's file on first use. The owner calls
-// ReleaseTypeInfo from its destructor.
+// library, loaded from the module's file on first use and kept until the object goes.
 template <class Interface, const IID* InterfaceId> class CFilterDispatchImpl : public Interface {
 public:
     STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-        if (count == nullptr) {
-            return E_POINTER;
-        }
+        RETURN_HR_IF_NULL(E_POINTER, count);
         *count = 1;
         return S_OK;
     }
 
     STDMETHODIMP GetTypeInfo(UINT index, LCID /*locale*/, ITypeInfo** typeInfo) override {
-        if (typeInfo == nullptr) {
-            return E_POINTER;
-        }
+        RETURN_HR_IF_NULL(E_POINTER, typeInfo);
         *typeInfo = nullptr;
         if (index != 0) {
             return TYPE_E_ELEMENTNOTFOUND;
         }
-        if (m_typeInfo == nullptr) {
-            const HRESULT hr = LoadTypeInfo();
-            if (FAILED(hr)) {
-                return hr;
-            }
+        ITypeInfo* cached = CachedTypeInfo();
+        if (cached == nullptr) {
+            RETURN_IF_FAILED(LoadTypeInfo());
+            cached = CachedTypeInfo();
         }
-        m_typeInfo->AddRef();
-        *typeInfo = m_typeInfo;
+        cached->AddRef();
+        *typeInfo = cached;
         return S_OK;
     }
 
     STDMETHODIMP GetIDsOfNames(REFIID /*riid*/, LPOLESTR* names, UINT count, LCID locale,
                                DISPID* dispIds) override {
-        ITypeInfo* typeInfo = nullptr;
-        HRESULT hr = GetTypeInfo(0, locale, &typeInfo);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = typeInfo->GetIDsOfNames(names, count, dispIds);
-        typeInfo->Release();
-        return hr;
+        Microsoft::WRL::ComPtr<ITypeInfo> typeInfo;
+        RETURN_IF_FAILED(GetTypeInfo(0, locale, &typeInfo));
+        return typeInfo->GetIDsOfNames(names, count, dispIds);
     }
 
     STDMETHODIMP Invoke(DISPID dispId, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params,
@@ -53,58 +44,41 @@ public:
         if (riid != IID_NULL) {
             return DISP_E_UNKNOWNINTERFACE;
         }
-        ITypeInfo* typeInfo = nullptr;
-        HRESULT hr = GetTypeInfo(0, locale, &typeInfo);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = typeInfo->Invoke(static_cast<Interface*>(this), dispId, flags, params, result,
-                              exception, argError);
-        typeInfo->Release();
-        return hr;
+        Microsoft::WRL::ComPtr<ITypeInfo> typeInfo;
+        RETURN_IF_FAILED(GetTypeInfo(0, locale, &typeInfo));
+        return typeInfo->Invoke(static_cast<Interface*>(this), dispId, flags, params, result,
+                                exception, argError);
     }
 
 protected:
     CFilterDispatchImpl() = default;
     ~CFilterDispatchImpl() = default;
 
-    void ReleaseTypeInfo() {
-        ITypeInfo* typeInfo = static_cast<ITypeInfo*>(
-            InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&m_typeInfo), nullptr));
-        if (typeInfo != nullptr) {
-            typeInfo->Release();
-        }
+private:
+    // The cached reference is published once, so it is read with a barrier.
+    ITypeInfo* CachedTypeInfo() {
+        return static_cast<ITypeInfo*>(InterlockedCompareExchangePointer(
+            reinterpret_cast<void* volatile*>(m_typeInfo.GetAddressOf()), nullptr, nullptr));
     }
 
-private:
     HRESULT LoadTypeInfo() {
-        char modulePath[MAX_PATH];
-        const DWORD length = GetModuleFileNameA(GetModuleInstance(), modulePath, MAX_PATH);
+        wchar_t modulePath[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(GetModuleInstance(), modulePath, MAX_PATH);
         if (length == 0 || length >= MAX_PATH) {
             return HRESULT_FROM_WIN32(length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER);
         }
-        wchar_t widePath[MAX_PATH];
-        if (MultiByteToWideChar(CP_ACP, 0, modulePath, -1, widePath, MAX_PATH) == 0) {
-            return HRESULT_FROM_WIN32(GetLastError());
-        }
-        ITypeLib* library = nullptr;
-        HRESULT hr = LoadTypeLib(widePath, &library);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        ITypeInfo* typeInfo = nullptr;
-        hr = library->GetTypeInfoOfGuid(*InterfaceId, &typeInfo);
-        library->Release();
-        if (FAILED(hr)) {
-            return hr;
-        }
+        Microsoft::WRL::ComPtr<ITypeLib> library;
+        RETURN_IF_FAILED(LoadTypeLib(modulePath, &library));
+        Microsoft::WRL::ComPtr<ITypeInfo> typeInfo;
+        RETURN_IF_FAILED(library->GetTypeInfoOfGuid(*InterfaceId, &typeInfo));
         // Two first calls at once: keep exactly one cached reference.
-        if (InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&m_typeInfo),
-                                              typeInfo, nullptr) != nullptr) {
-            typeInfo->Release();
+        if (InterlockedCompareExchangePointer(
+                reinterpret_cast<void* volatile*>(m_typeInfo.GetAddressOf()), typeInfo.Get(),
+                nullptr) == nullptr) {
+            typeInfo.Detach();
         }
         return S_OK;
     }
 
-    ITypeInfo* volatile m_typeInfo = nullptr;
+    Microsoft::WRL::ComPtr<ITypeInfo> m_typeInfo;
 };

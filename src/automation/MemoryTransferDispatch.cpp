@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/ResultMacros.h"
+
 namespace {
 
 // A SAFEARRAY destroyed when the object goes, unless it was handed on.
@@ -96,10 +98,7 @@ ULONG ElementCount(SAFEARRAY* array) {
 HRESULT InvokeLoadFromMemory(IQMMCommon* common, ULONG size, DISPPARAMS* params,
                              EXCEPINFO* exception, UINT* argError) {
     VARIANT* argument = nullptr;
-    const HRESULT checked = SingleArgument(params, &argument);
-    if (FAILED(checked)) {
-        return checked;
-    }
+    RETURN_IF_FAILED(SingleArgument(params, &argument));
     if (V_VT(argument) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(argument) != nullptr) {
         argument = V_VARIANTREF(argument);
     }
@@ -123,10 +122,7 @@ HRESULT InvokeLoadFromMemory(IQMMCommon* common, ULONG size, DISPPARAMS* params,
 HRESULT InvokeWriteToMemory(IQMMCommon* common, ULONG size, DISPPARAMS* params, VARIANT* result,
                             EXCEPINFO* exception, UINT* argError) {
     VARIANT* argument = nullptr;
-    const HRESULT checked = SingleArgument(params, &argument);
-    if (FAILED(checked)) {
-        return checked;
-    }
+    RETURN_IF_FAILED(SingleArgument(params, &argument));
     const bool intoVariant =
         V_VT(argument) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(argument) != nullptr;
     const bool intoArray =
@@ -141,9 +137,7 @@ HRESULT InvokeWriteToMemory(IQMMCommon* common, ULONG size, DISPPARAMS* params, 
     LONG written = 0;
     {
         CArrayAccess access(array.Get());
-        if (FAILED(access.Result())) {
-            return access.Result();
-        }
+        RETURN_IF_FAILED(access.Result());
         const HRESULT hr = common->WriteToMemory(access.Bytes(), &written);
         if (FAILED(hr)) {
             return MethodResult(hr, exception);
@@ -152,10 +146,7 @@ HRESULT InvokeWriteToMemory(IQMMCommon* common, ULONG size, DISPPARAMS* params, 
     // The caller's old contents go; the argument receives the new array.
     if (intoVariant) {
         VARIANT* target = V_VARIANTREF(argument);
-        const HRESULT hr = VariantClear(target);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(VariantClear(target));
         V_VT(target) = VT_ARRAY | VT_UI1;
         V_ARRAY(target) = array.Detach();
     } else {

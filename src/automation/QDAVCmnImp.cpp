@@ -3,29 +3,27 @@
 #include <string>
 
 #include "automation/MemoryTransferDispatch.h"
-#include "automation/PageText.h"
-#include "common/ComBoundary.h"
-#include "persist/Bstr.h"
 #include "persist/XmlFilePersistence.h"
+#include "platform/ComBoundary.h"
+#include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 CQDAVCmnImp::CQDAVCmnImp(const char* settingsKeyPath, HRESULT* phr) {
     if (settingsKeyPath == nullptr) {
         return;
     }
     const HRESULT hr = CallAtComBoundary([&] {
-        const std::wstring path = WideFromNarrow(settingsKeyPath);
-        m_settingsKeyPath = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
-        return m_settingsKeyPath != nullptr ? S_OK : E_OUTOFMEMORY;
+        const std::wstring path = AnsiToWide(settingsKeyPath);
+        *m_settingsKeyPath.Receive() =
+            SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+        return m_settingsKeyPath.Get() != nullptr ? S_OK : E_OUTOFMEMORY;
     });
     if (FAILED(hr) && phr != nullptr) {
         *phr = hr;
     }
 }
 
-CQDAVCmnImp::~CQDAVCmnImp() {
-    SysFreeString(m_settingsKeyPath);
-    ReleaseTypeInfo();
-}
+CQDAVCmnImp::~CQDAVCmnImp() = default;
 
 STDMETHODIMP CQDAVCmnImp::Invoke(DISPID dispId, REFIID riid, LCID locale, WORD flags,
                                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
@@ -55,13 +53,10 @@ STDMETHODIMP CQDAVCmnImp::get_FilterState(LONG* /*state*/) {
 // Export always writes XML, whatever the file's extension.
 STDMETHODIMP CQDAVCmnImp::ExportSettings(BSTR fileName) {
     CBstr filterName;
-    const HRESULT hr = get_FilterName(filterName.Receive());
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(get_FilterName(filterName.Receive()));
     return CallAtComBoundary([&] {
-        return m_persistence.SaveXml(NarrowFromWide(fileName).c_str(),
-                                     NarrowFromWide(filterName.Get()).c_str(), this);
+        return m_persistence.SaveXml(WideToAnsi(fileName).c_str(),
+                                     WideToAnsi(filterName.Get()).c_str(), this);
     });
 }
 
@@ -69,14 +64,11 @@ STDMETHODIMP CQDAVCmnImp::ExportSettings(BSTR fileName) {
 // included, through the INI reader with the filter's name as the section.
 STDMETHODIMP CQDAVCmnImp::ImportSettings(BSTR fileName) {
     return CallAtComBoundary([&] {
-        const std::string narrowFile = NarrowFromWide(fileName);
+        const std::string narrowFile = WideToAnsi(fileName);
         const bool isXml = CQKXMLFilePersistence::IsXmlFile(narrowFile.c_str());
         CBstr filterName;
-        const HRESULT hr = get_FilterName(filterName.Receive());
-        if (FAILED(hr)) {
-            return hr;
-        }
-        const std::string section = NarrowFromWide(filterName.Get());
+        RETURN_IF_FAILED(get_FilterName(filterName.Receive()));
+        const std::string section = WideToAnsi(filterName.Get());
         if (isXml) {
             return m_persistence.LoadXml(narrowFile.c_str(), section.c_str(), this);
         }
@@ -86,25 +78,19 @@ STDMETHODIMP CQDAVCmnImp::ImportSettings(BSTR fileName) {
 
 STDMETHODIMP CQDAVCmnImp::LoadSettings() {
     CBstr keyPath;
-    const HRESULT hr = GetSettingsKeyPath(keyPath.Receive());
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(GetSettingsKeyPath(keyPath.Receive()));
     return CallAtComBoundary([&] {
-        return m_persistence.LoadRegReadable(HKEY_CURRENT_USER,
-                                             NarrowFromWide(keyPath.Get()).c_str(), this);
+        return m_persistence.LoadRegReadable(HKEY_CURRENT_USER, WideToAnsi(keyPath.Get()).c_str(),
+                                             this);
     });
 }
 
 STDMETHODIMP CQDAVCmnImp::CommitSettings() {
     CBstr keyPath;
-    const HRESULT hr = GetSettingsKeyPath(keyPath.Receive());
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(GetSettingsKeyPath(keyPath.Receive()));
     return CallAtComBoundary([&] {
-        return m_persistence.SaveRegReadable(HKEY_CURRENT_USER,
-                                             NarrowFromWide(keyPath.Get()).c_str(), this);
+        return m_persistence.SaveRegReadable(HKEY_CURRENT_USER, WideToAnsi(keyPath.Get()).c_str(),
+                                             this);
     });
 }
 
@@ -175,12 +161,11 @@ HRESULT CQDAVCmnImp::Serialize(CQKArchive* /*archive*/) {
 }
 
 HRESULT CQDAVCmnImp::GetSettingsKeyPath(BSTR* path) {
-    if (m_settingsKeyPath == nullptr) {
+    const BSTR keyPath = m_settingsKeyPath.Get();
+    if (keyPath == nullptr) {
         return E_NOTIMPL;
     }
-    if (path == nullptr) {
-        return E_POINTER;
-    }
-    *path = SysAllocStringLen(m_settingsKeyPath, SysStringLen(m_settingsKeyPath));
+    RETURN_HR_IF_NULL(E_POINTER, path);
+    *path = SysAllocStringLen(keyPath, SysStringLen(keyPath));
     return *path != nullptr ? S_OK : E_OUTOFMEMORY;
 }

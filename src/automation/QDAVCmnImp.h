@@ -5,6 +5,7 @@
 #include "common/Guids.h"
 #include "persist/PersistenceImpl.h"
 #include "persist/PersistenceTypes.h"
+#include "platform/Bstr.h"
 
 // The common automation part of the maker's filters: IQMMCommon with its dispatch,
 // and the settings transfers between the filter's serialization and XML or INI
@@ -67,5 +68,5 @@ protected:
     CQKPersistenceImpl m_persistence;
 
 private:
-    BSTR m_settingsKeyPath = nullptr;
+    CBstr m_settingsKeyPath;
 };

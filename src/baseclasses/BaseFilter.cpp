@@ -7,6 +7,7 @@
 
 #include "baseclasses/BasePin.h"
 #include "baseclasses/EnumPins.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -38,15 +39,10 @@ CBaseFilter::CBaseFilter(const char* objectName, IUnknown* outer, CCritSec* lock
 
 CBaseFilter::~CBaseFilter() {
     delete[] m_pName;
-    if (m_pClock != nullptr) {
-        m_pClock->Release();
-    }
 }
 
 STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IBaseFilter) {
         return GetInterface(static_cast<IBaseFilter*>(this), ppv);
     }
@@ -63,9 +59,7 @@ STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 }
 
 STDMETHODIMP CBaseFilter::GetClassID(CLSID* clsid) {
-    if (clsid == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, clsid);
     *clsid = m_clsid;
     return S_OK;
 }
@@ -100,10 +94,7 @@ STDMETHODIMP CBaseFilter::Pause() {
             if (pin == nullptr || !pin->IsConnected()) {
                 continue;
             }
-            const HRESULT hr = pin->Active();
-            if (FAILED(hr)) {
-                return hr;
-            }
+            RETURN_IF_FAILED(pin->Active());
         }
     }
     m_State = State_Paused;
@@ -115,10 +106,7 @@ STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME start) {
     m_tStart = start;
     if (m_State == State_Stopped) {
         // Through the virtual Pause, so derived filters see the start of streaming.
-        const HRESULT hr = Pause();
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(Pause());
     }
     if (m_State != State_Running) {
         const int count = GetPinCount();
@@ -127,10 +115,7 @@ STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME start) {
             if (pin == nullptr || !pin->IsConnected()) {
                 continue;
             }
-            const HRESULT hr = pin->Run(start);
-            if (FAILED(hr)) {
-                return hr;
-            }
+            RETURN_IF_FAILED(pin->Run(start));
         }
     }
     m_State = State_Running;
@@ -139,41 +124,25 @@ STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME start) {
 
 STDMETHODIMP CBaseFilter::GetState(DWORD milliseconds, FILTER_STATE* state) {
     (void)milliseconds; // the state changes at once, nothing to wait for
-    if (state == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, state);
     *state = m_State;
     return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* clock) {
     CAutoLock lock(m_pLock);
-    if (clock != nullptr) {
-        clock->AddRef();
-    }
-    if (m_pClock != nullptr) {
-        m_pClock->Release();
-    }
     m_pClock = clock;
     return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** clock) {
-    if (clock == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, clock);
     CAutoLock lock(m_pLock);
-    *clock = m_pClock;
-    if (m_pClock != nullptr) {
-        m_pClock->AddRef();
-    }
-    return S_OK;
+    return m_pClock.CopyTo(clock);
 }
 
 STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** pins) {
-    if (pins == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, pins);
     auto* enumerator = new (std::nothrow) CEnumPins(this, nullptr);
     if (enumerator == nullptr) {
         *pins = nullptr;
@@ -183,9 +152,8 @@ STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** pins) {
 }
 
 STDMETHODIMP CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
-    if (id == nullptr || pin == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, id);
+    RETURN_HR_IF_NULL(E_POINTER, pin);
     *pin = nullptr;
     CAutoLock lock(m_pLock);
     const int count = GetPinCount();
@@ -208,9 +176,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
 }
 
 STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
-    if (info == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, info);
     CAutoLock lock(m_pLock);
     info->achName[0] = L'\0';
     if (m_pName != nullptr) {
@@ -288,14 +254,11 @@ HRESULT CBaseFilter::ReconnectPin(IPin* pin, const AM_MEDIA_TYPE* type) {
 
 HRESULT CBaseFilter::StreamTime(REFERENCE_TIME& streamTime) {
     CAutoLock lock(m_pLock);
-    if (m_pClock == nullptr) {
+    if (!m_pClock) {
         return VFW_E_NO_CLOCK;
     }
     REFERENCE_TIME now = 0;
-    const HRESULT hr = m_pClock->GetTime(&now);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pClock->GetTime(&now));
     streamTime = now - m_tStart;
     return S_OK;
 }

@@ -1,9 +1,10 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <wrl/client.h>
 #include <new>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
 
 class CBasePin;
@@ -75,8 +76,8 @@ public:
 
 protected:
     FILTER_STATE m_State = State_Stopped;
-    IReferenceClock* m_pClock = nullptr; // holds a reference
-    REFERENCE_TIME m_tStart = 0;         // stream time offset of the last Run
+    Microsoft::WRL::ComPtr<IReferenceClock> m_pClock;
+    REFERENCE_TIME m_tStart = 0; // stream time offset of the last Run
     CLSID m_clsid;
     CCritSec* m_pLock;
     // Not reference counted: the graph owns the filter, not the other way round.

@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include "baseclasses/BaseFilter.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -13,16 +14,10 @@ CBaseInputPin::CBaseInputPin(const char* objectName, CBaseFilter* filter, CCritS
                              HRESULT* phr, LPCWSTR pinName)
     : CBasePin(objectName, filter, lock, phr, pinName, PINDIR_INPUT) {}
 
-CBaseInputPin::~CBaseInputPin() {
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
-}
+CBaseInputPin::~CBaseInputPin() = default;
 
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IMemInputPin) {
         return GetInterface(static_cast<IMemInputPin*>(this), ppv);
     }
@@ -30,33 +25,23 @@ STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 }
 
 STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
-    if (allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     *allocator = nullptr;
     CAutoLock lock(m_pLock);
-    if (m_pAllocator == nullptr) {
+    if (!m_pAllocator) {
         const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                            IID_PPV_ARGS(&m_pAllocator));
+                                            IID_PPV_ARGS(m_pAllocator.GetAddressOf()));
         if (FAILED(hr)) {
             m_pAllocator = nullptr;
             return hr;
         }
     }
-    *allocator = m_pAllocator;
-    m_pAllocator->AddRef();
-    return S_OK;
+    return m_pAllocator.CopyTo(allocator);
 }
 
 STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
-    if (allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     CAutoLock lock(m_pLock);
-    allocator->AddRef();
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
     m_pAllocator = allocator;
     m_bReadOnly = readOnly != FALSE;
     return S_OK;
@@ -114,9 +99,7 @@ HRESULT CBaseInputPin::ReadSampleProperties(IMediaSample* sample) {
     if (sample->GetMediaType(&type) == S_OK && type != nullptr) {
         const HRESULT copied = m_sampleType.Set(*type);
         DeleteMediaType(type);
-        if (FAILED(copied)) {
-            return copied;
-        }
+        RETURN_IF_FAILED(copied);
         props.pMediaType = &m_sampleType;
         props.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
     }
@@ -127,17 +110,12 @@ HRESULT CBaseInputPin::ReadSampleProperties(IMediaSample* sample) {
 }
 
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample) {
-    if (sample == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, sample);
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) {
         return hr;
     }
-    hr = ReadSampleProperties(sample);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(ReadSampleProperties(sample));
     if ((m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) == 0 ||
         m_SampleProps.pMediaType == nullptr) {
         return S_OK;
@@ -154,9 +132,8 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample) {
 }
 
 STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed) {
-    if (samples == nullptr || processed == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, samples);
+    RETURN_HR_IF_NULL(E_POINTER, processed);
     *processed = 0;
     HRESULT hr = S_OK;
     while (*processed < count) {
@@ -206,11 +183,8 @@ STDMETHODIMP CBaseInputPin::EndFlush() {
 }
 
 HRESULT CBaseInputPin::BreakConnect() {
-    if (m_pAllocator != nullptr) {
-        // Upstream decommits what it committed; release our hold only.
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
+    // Upstream decommits what it committed; release our hold only.
+    m_pAllocator.Reset();
     m_bReadOnly = false;
     return S_OK;
 }
@@ -218,7 +192,7 @@ HRESULT CBaseInputPin::BreakConnect() {
 HRESULT CBaseInputPin::Inactive() {
     m_bRunTimeError = false;
     m_bFlushing = false;
-    if (m_pAllocator == nullptr) {
+    if (!m_pAllocator) {
         return VFW_E_NO_ALLOCATOR;
     }
     return m_pAllocator->Decommit();

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <wrl/client.h>
 
 #include "baseclasses/BasePin.h"
 
@@ -53,14 +54,14 @@ public:
     // otherwise to the connected output pin's IQualityControl, with the filter as sender.
     HRESULT PassNotify(Quality& quality);
 
-    IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+    IMemAllocator* PeekAllocator() const { return m_pAllocator.Get(); }
     bool IsReadOnly() const { return m_bReadOnly; }
     bool IsFlushing() const { return m_bFlushing; }
     // The properties of the sample in the current Receive.
     AM_SAMPLE2_PROPERTIES* SampleProps() { return &m_SampleProps; }
 
 protected:
-    IMemAllocator* m_pAllocator = nullptr; // holds a reference
+    Microsoft::WRL::ComPtr<IMemAllocator> m_pAllocator;
     bool m_bReadOnly = false;
     volatile bool m_bFlushing = false;
     AM_SAMPLE2_PROPERTIES m_SampleProps = {};

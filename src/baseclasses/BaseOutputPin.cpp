@@ -4,67 +4,45 @@
 #include <vfwmsgs.h>
 #include <wrl/client.h>
 
+#include "platform/ResultMacros.h"
+
 using Microsoft::WRL::ComPtr;
 
 CBaseOutputPin::CBaseOutputPin(const char* objectName, CBaseFilter* filter, CCritSec* lock,
                                HRESULT* phr, LPCWSTR pinName)
     : CBasePin(objectName, filter, lock, phr, pinName, PINDIR_OUTPUT) {}
 
-CBaseOutputPin::~CBaseOutputPin() {
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
-    if (m_pInputPin != nullptr) {
-        m_pInputPin->Release();
-    }
-}
+CBaseOutputPin::~CBaseOutputPin() = default;
 
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
-    HRESULT hr = CBasePin::CheckConnect(pin);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    IMemInputPin* input = nullptr;
-    hr = pin->QueryInterface(IID_PPV_ARGS(&input));
-    if (FAILED(hr)) {
+    RETURN_IF_FAILED(CBasePin::CheckConnect(pin));
+    ComPtr<IMemInputPin> input;
+    if (FAILED(pin->QueryInterface(IID_PPV_ARGS(input.GetAddressOf())))) {
         return E_NOINTERFACE;
     }
-    if (m_pInputPin != nullptr) {
-        m_pInputPin->Release();
-    }
-    m_pInputPin = input;
+    m_pInputPin.Swap(input); // the previous one is released with `input`
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin* receivePin) {
     (void)receivePin;
-    IMemAllocator* chosen = nullptr;
-    const HRESULT hr = DecideAllocator(m_pInputPin, &chosen);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
-    m_pAllocator = chosen;
+    ComPtr<IMemAllocator> chosen;
+    RETURN_IF_FAILED(DecideAllocator(m_pInputPin.Get(), chosen.GetAddressOf()));
+    m_pAllocator.Swap(chosen); // the previous one is released with `chosen`
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
-    if (m_pAllocator != nullptr) {
+    if (m_pAllocator) {
         m_pAllocator->Decommit();
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
+        m_pAllocator.Reset();
     }
-    if (m_pInputPin != nullptr) {
-        m_pInputPin->Release();
-        m_pInputPin = nullptr;
-    }
+    m_pInputPin.Reset();
     return S_OK;
 }
 
 HRESULT CBaseOutputPin::Active() {
-    if (m_pAllocator == nullptr) {
+    if (!m_pAllocator) {
         return VFW_E_NO_ALLOCATOR;
     }
     return m_pAllocator->Commit();
@@ -72,7 +50,7 @@ HRESULT CBaseOutputPin::Active() {
 
 HRESULT CBaseOutputPin::Inactive() {
     m_bRunTimeError = false;
-    if (m_pAllocator == nullptr) {
+    if (!m_pAllocator) {
         return VFW_E_NO_ALLOCATOR;
     }
     return m_pAllocator->Decommit();
@@ -92,17 +70,13 @@ ALLOCATOR_PROPERTIES CBaseOutputPin::RequestedProperties(IMemInputPin* pin) {
 
 HRESULT CBaseOutputPin::OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator,
                                        ALLOCATOR_PROPERTIES* request) {
-    const HRESULT hr = DecideBufferSize(allocator, request);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(DecideBufferSize(allocator, request));
     return pin->NotifyAllocator(allocator, FALSE);
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
-    if (pin == nullptr || allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, pin);
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     *allocator = nullptr;
     ALLOCATOR_PROPERTIES request = RequestedProperties(pin);
 
@@ -117,14 +91,8 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
         }
     }
     candidate.Reset();
-    hr = InitAllocator(&candidate);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = OfferAllocator(pin, candidate.Get(), &request);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(InitAllocator(&candidate));
+    RETURN_IF_FAILED(OfferAllocator(pin, candidate.Get(), &request));
     *allocator = candidate.Detach();
     return S_OK;
 }
@@ -136,46 +104,44 @@ HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,
                                           REFERENCE_TIME* stop, DWORD flags) {
-    if (sample == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, sample);
     *sample = nullptr;
-    if (m_pAllocator == nullptr) {
+    if (!m_pAllocator) {
         return VFW_E_NO_ALLOCATOR;
     }
     return m_pAllocator->GetBuffer(sample, start, stop, flags);
 }
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
-    if (m_pInputPin == nullptr) {
+    if (!m_pInputPin) {
         return VFW_E_NOT_CONNECTED;
     }
     return m_pInputPin->Receive(sample);
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         return VFW_E_NOT_CONNECTED;
     }
     return m_Connected->EndOfStream();
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush() {
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         return VFW_E_NOT_CONNECTED;
     }
     return m_Connected->BeginFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush() {
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         return VFW_E_NOT_CONNECTED;
     }
     return m_Connected->EndFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         return VFW_E_NOT_CONNECTED;
     }
     return m_Connected->NewSegment(start, stop, rate);

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <wrl/client.h>
 
 #include "baseclasses/BasePin.h"
 
@@ -49,9 +50,9 @@ public:
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
 
-    IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+    IMemAllocator* PeekAllocator() const { return m_pAllocator.Get(); }
     // The downstream pin's IMemInputPin, without a reference.
-    IMemInputPin* ConnectedIMemInputPin() const { return m_pInputPin; }
+    IMemInputPin* ConnectedIMemInputPin() const { return m_pInputPin.Get(); }
 
 protected:
     // DecideBufferSize, then NotifyAllocator downstream.
@@ -60,6 +61,7 @@ protected:
     // Downstream's allocator requirements, with an alignment of at least 1.
     static ALLOCATOR_PROPERTIES RequestedProperties(IMemInputPin* pin);
 
-    IMemAllocator* m_pAllocator = nullptr; // holds a reference
-    IMemInputPin* m_pInputPin = nullptr;   // holds a reference
+    // Declared in this order so that the allocator is released before the peer's input.
+    Microsoft::WRL::ComPtr<IMemInputPin> m_pInputPin;
+    Microsoft::WRL::ComPtr<IMemAllocator> m_pAllocator;
 };

@@ -8,6 +8,7 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/EnumMediaTypes.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -42,16 +43,12 @@ CBasePin::CBasePin(const char* objectName, CBaseFilter* filter, CCritSec* lock, 
 }
 
 CBasePin::~CBasePin() {
-    if (m_Connected != nullptr) {
-        m_Connected->Release();
-    }
+    m_Connected.Reset();
     delete[] m_pName;
 }
 
 STDMETHODIMP CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IPin) {
         return GetInterface(static_cast<IPin*>(this), ppv);
     }
@@ -74,11 +71,9 @@ bool CBasePin::IsStopped() const {
 }
 
 STDMETHODIMP CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
-    if (receivePin == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, receivePin);
     CAutoLock lock(m_pLock);
-    if (m_Connected != nullptr) {
+    if (m_Connected) {
         return VFW_E_ALREADY_CONNECTED;
     }
     if (!IsStopped() && !m_bCanReconnectWhenActive) {
@@ -179,27 +174,18 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
     return hr;
 }
 
+// The previous peer is released outside the lock, when `next` goes.
 void CBasePin::SetConnected(IPin* peer) {
-    if (peer != nullptr) {
-        peer->AddRef();
-    }
-    IPin* previous;
-    {
-        CAutoLock lock(&m_connectionLock);
-        previous = m_Connected;
-        m_Connected = peer;
-    }
-    if (previous != nullptr) {
-        previous->Release();
-    }
+    ComPtr<IPin> next(peer);
+    CAutoLock lock(&m_connectionLock);
+    m_Connected.Swap(next);
 }
 
 STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
-    if (connector == nullptr || type == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, connector);
+    RETURN_HR_IF_NULL(E_POINTER, type);
     CAutoLock lock(m_pLock);
-    if (m_Connected != nullptr) {
+    if (m_Connected) {
         return VFW_E_ALREADY_CONNECTED;
     }
     if (!IsStopped() && !m_bCanReconnectWhenActive) {
@@ -244,7 +230,7 @@ STDMETHODIMP CBasePin::Disconnect() {
 
 HRESULT CBasePin::DisconnectInternal() {
     CAutoLock lock(m_pLock);
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         return S_FALSE;
     }
     BreakConnect();
@@ -257,24 +243,19 @@ HRESULT CBasePin::DisconnectInternal() {
 // streaming threads that may hold the receive lock while a state change holds the
 // filter lock and waits for it.
 STDMETHODIMP CBasePin::ConnectedTo(IPin** pin) {
-    if (pin == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, pin);
     CAutoLock lock(&m_connectionLock);
-    *pin = m_Connected;
-    if (m_Connected == nullptr) {
+    *pin = nullptr;
+    if (!m_Connected) {
         return VFW_E_NOT_CONNECTED;
     }
-    m_Connected->AddRef();
-    return S_OK;
+    return m_Connected.CopyTo(pin);
 }
 
 STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
-    if (type == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, type);
     CAutoLock lock(m_pLock);
-    if (m_Connected == nullptr) {
+    if (!m_Connected) {
         *type = AM_MEDIA_TYPE{};
         return VFW_E_NOT_CONNECTED;
     }
@@ -282,9 +263,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP CBasePin::QueryPinInfo(PIN_INFO* info) {
-    if (info == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, info);
     info->pFilter = m_pFilter;
     m_pFilter->AddRef();
     info->achName[0] = L'\0';
@@ -297,17 +276,13 @@ STDMETHODIMP CBasePin::QueryPinInfo(PIN_INFO* info) {
 }
 
 STDMETHODIMP CBasePin::QueryDirection(PIN_DIRECTION* direction) {
-    if (direction == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, direction);
     *direction = m_dir;
     return S_OK;
 }
 
 STDMETHODIMP CBasePin::QueryId(LPWSTR* id) {
-    if (id == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, id);
     return CopyPinId(m_pName != nullptr ? m_pName : L"", id);
 }
 
@@ -322,9 +297,7 @@ HRESULT CBasePin::CopyPinId(LPCWSTR text, LPWSTR* id) {
 }
 
 STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* type) {
-    if (type == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, type);
     CMediaType offered;
     if (FAILED(offered.Set(*type))) {
         return E_OUTOFMEMORY;
@@ -333,9 +306,7 @@ STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP CBasePin::EnumMediaTypes(IEnumMediaTypes** types) {
-    if (types == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, types);
     auto* enumerator = new (std::nothrow) CEnumMediaTypes(this, nullptr);
     if (enumerator == nullptr) {
         *types = nullptr;
@@ -384,10 +355,7 @@ HRESULT CBasePin::GetMediaType(int position, CMediaType* type) {
 
 HRESULT CBasePin::CheckConnect(IPin* pin) {
     PIN_DIRECTION otherDirection;
-    const HRESULT hr = pin->QueryDirection(&otherDirection);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(pin->QueryDirection(&otherDirection));
     return otherDirection == m_dir ? VFW_E_INVALID_DIRECTION : S_OK;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <wrl/client.h>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 #include "baseclasses/Unknown.h"
 
@@ -76,9 +77,9 @@ public:
     virtual LONG GetMediaTypeVersion();
     void IncrementTypeVersion();
 
-    bool IsConnected() const { return m_Connected != nullptr; }
+    bool IsConnected() const { return m_Connected.Get() != nullptr; }
     // The connected pin, without a reference.
-    IPin* GetConnected() const { return m_Connected; }
+    IPin* GetConnected() const { return m_Connected.Get(); }
     bool IsStopped() const;
     const CMediaType& CurrentMediaType() const { return m_mt; }
     LPCWSTR Name() const { return m_pName; }
@@ -105,9 +106,9 @@ protected:
     void SetConnected(IPin* peer);
 
     WCHAR* m_pName = nullptr;
-    IPin* m_Connected = nullptr; // holds a reference; written under m_connectionLock
+    Microsoft::WRL::ComPtr<IPin> m_Connected; // written under m_connectionLock
     // A leaf lock for reading the peer from any thread (see ConnectedTo).
-    CCritSec m_connectionLock;
+    CCritSec m_connectionLock{"BasePin.cpp: CBasePin.m_connectionLock"};
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
     bool m_bRunTimeError = false;

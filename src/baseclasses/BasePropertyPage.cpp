@@ -5,7 +5,8 @@
 #include <cwchar>
 
 #include "baseclasses/ModuleInstance.h"
-#include "common/ComBoundary.h"
+#include "platform/ComBoundary.h"
+#include "platform/ResultMacros.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ CBasePropertyPage::~CBasePropertyPage() {
 }
 
 STDMETHODIMP CBasePropertyPage::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IPropertyPage) {
         return GetInterface(static_cast<IPropertyPage*>(this), ppv);
     }
@@ -67,9 +66,7 @@ STDMETHODIMP CBasePropertyPage::SetPageSite(IPropertyPageSite* site) {
 }
 
 STDMETHODIMP CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL /*modal*/) {
-    if (rect == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, rect);
     if (m_hwnd != nullptr) {
         return E_UNEXPECTED;
     }
@@ -111,9 +108,7 @@ SIZE CBasePropertyPage::MeasureDialog() const {
 }
 
 STDMETHODIMP CBasePropertyPage::GetPageInfo(PROPPAGEINFO* info) {
-    if (info == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, info);
     wchar_t title[256] = {};
     LoadStringW(GetModuleInstance(), static_cast<UINT>(m_titleId), title, 256);
 
@@ -143,9 +138,8 @@ STDMETHODIMP CBasePropertyPage::SetObjects(ULONG count, IUnknown** objects) {
     if (count != 1) {
         return E_UNEXPECTED;
     }
-    if (objects == nullptr || objects[0] == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, objects);
+    RETURN_HR_IF_NULL(E_POINTER, objects[0]);
     const HRESULT hr = CallAtComBoundary([&] { return OnConnect(objects[0]); });
     m_bObjectSet = SUCCEEDED(hr);
     return hr;
@@ -161,9 +155,7 @@ STDMETHODIMP CBasePropertyPage::Show(UINT command) {
 }
 
 STDMETHODIMP CBasePropertyPage::Move(LPCRECT rect) {
-    if (rect == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, rect);
     if (m_hwnd == nullptr) {
         return E_UNEXPECTED;
     }

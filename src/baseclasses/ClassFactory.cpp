@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/ResultMacros.h"
+
 namespace {
 volatile LONG g_lockCount = 0;
 }
@@ -20,9 +22,7 @@ CClassFactory::~CClassFactory() {
 }
 
 STDMETHODIMP CClassFactory::QueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IUnknown || riid == IID_IClassFactory) {
         return GetInterface(static_cast<IClassFactory*>(this), ppv);
     }
@@ -43,9 +43,7 @@ STDMETHODIMP_(ULONG) CClassFactory::Release() {
 }
 
 STDMETHODIMP CClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     *ppv = nullptr;
     if (outer != nullptr && riid != IID_IUnknown) {
         return E_NOINTERFACE;
@@ -77,9 +75,7 @@ STDMETHODIMP CClassFactory::LockServer(BOOL lock) {
 
 HRESULT GetClassObjectFromTemplates(const CFactoryTemplate* templates, int count, REFCLSID clsid,
                                     REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     *ppv = nullptr;
     if (riid != IID_IClassFactory && riid != IID_IUnknown) {
         return E_NOINTERFACE;

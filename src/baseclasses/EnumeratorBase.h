@@ -1,9 +1,11 @@
 #pragma once
 #include <windows.h>
 #include <vfwmsgs.h>
+#include <wrl/client.h>
 #include <new>
 
 #include "baseclasses/Unknown.h"
+#include "platform/ResultMacros.h"
 
 // The common part of an enumerator over the numbered items of a source object (the pins of a
 // filter, the media types of a pin): the reference on the source, the position, the source's
@@ -16,9 +18,7 @@ public:
     DECLARE_IUNKNOWN
 
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) {
-            return E_POINTER;
-        }
+        RETURN_HR_IF_NULL(E_POINTER, ppv);
         if (riid == __uuidof(Interface)) {
             return GetInterface(static_cast<Interface*>(this), ppv);
         }
@@ -27,15 +27,13 @@ public:
 
     STDMETHODIMP Reset() override {
         m_position = 0;
-        m_version = Derived::SourceVersion(m_source);
+        m_version = Derived::SourceVersion(m_source.Get());
         return S_OK;
     }
 
     STDMETHODIMP Clone(Interface** clone) override {
-        if (clone == nullptr) {
-            return E_POINTER;
-        }
-        auto* copy = new (std::nothrow) Derived(m_source, static_cast<const Derived*>(this));
+        RETURN_HR_IF_NULL(E_POINTER, clone);
+        auto* copy = new (std::nothrow) Derived(m_source.Get(), static_cast<const Derived*>(this));
         if (copy == nullptr) {
             *clone = nullptr;
             return E_OUTOFMEMORY;
@@ -47,24 +45,21 @@ protected:
     // Starts at the first item, or where `position` stands when it is given (Clone).
     CEnumeratorBase(const char* objectName, Source* source, const CEnumeratorBase* position)
         : CUnknown(objectName, nullptr), m_source(source) {
-        m_source->AddRef();
         if (position != nullptr) {
             m_position = position->m_position;
             m_version = position->m_version;
         } else {
-            m_version = Derived::SourceVersion(m_source);
+            m_version = Derived::SourceVersion(m_source.Get());
         }
     }
 
-    ~CEnumeratorBase() override { m_source->Release(); }
+    ~CEnumeratorBase() override = default;
 
-    bool InSync() const { return m_version == Derived::SourceVersion(m_source); }
+    bool InSync() const { return m_version == Derived::SourceVersion(m_source.Get()); }
 
     // Checks Next's arguments and the sync state and clears *fetched; S_OK lets Next go on.
     HRESULT BeginNext(const void* items, ULONG count, ULONG* fetched) const {
-        if (items == nullptr) {
-            return E_POINTER;
-        }
+        RETURN_HR_IF_NULL(E_POINTER, items);
         if (fetched == nullptr && count != 1) {
             return E_INVALIDARG;
         }
@@ -82,7 +77,7 @@ protected:
         return got == count ? S_OK : S_FALSE;
     }
 
-    Source* m_source; // holds a reference
+    Microsoft::WRL::ComPtr<Source> m_source;
     int m_position = 0;
     LONG m_version = 0;
 };

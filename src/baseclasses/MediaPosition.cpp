@@ -1,13 +1,13 @@
 #include "baseclasses/MediaPosition.h"
 
+#include "platform/ResultMacros.h"
+
 using Microsoft::WRL::ComPtr;
 
 CMediaPosition::CMediaPosition(const char* name, IUnknown* outer) : CUnknown(name, outer) {}
 
 STDMETHODIMP CMediaPosition::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IMediaPosition || riid == IID_IDispatch) {
         return GetInterface(static_cast<IMediaPosition*>(this), ppv);
     }
@@ -19,40 +19,27 @@ HRESULT CMediaPosition::LoadTypeInfo(ComPtr<ITypeInfo>& typeInfo) {
     if (!m_typeInfo) {
         // The library is registered by the platform's DirectShow runtime; language neutral.
         ComPtr<ITypeLib> library;
-        HRESULT hr = LoadRegTypeLib(LIBID_QuartzTypeLib, 1, 0, LOCALE_NEUTRAL, &library);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = library->GetTypeInfoOfGuid(IID_IMediaPosition, &m_typeInfo);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(LoadRegTypeLib(LIBID_QuartzTypeLib, 1, 0, LOCALE_NEUTRAL, &library));
+        RETURN_IF_FAILED(library->GetTypeInfoOfGuid(IID_IMediaPosition, &m_typeInfo));
     }
     typeInfo = m_typeInfo;
     return S_OK;
 }
 
 STDMETHODIMP CMediaPosition::GetTypeInfoCount(UINT* count) {
-    if (count == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, count);
     *count = 1;
     return S_OK;
 }
 
 STDMETHODIMP CMediaPosition::GetTypeInfo(UINT index, LCID /*lcid*/, ITypeInfo** typeInfo) {
-    if (typeInfo == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, typeInfo);
     *typeInfo = nullptr;
     if (index != 0) {
         return DISP_E_BADINDEX;
     }
     ComPtr<ITypeInfo> info;
-    const HRESULT hr = LoadTypeInfo(info);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(LoadTypeInfo(info));
     *typeInfo = info.Detach();
     return S_OK;
 }
@@ -63,10 +50,7 @@ STDMETHODIMP CMediaPosition::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT co
         return DISP_E_UNKNOWNINTERFACE;
     }
     ComPtr<ITypeInfo> info;
-    const HRESULT hr = LoadTypeInfo(info);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(LoadTypeInfo(info));
     return info->GetIDsOfNames(names, count, dispIds);
 }
 
@@ -77,10 +61,7 @@ STDMETHODIMP CMediaPosition::Invoke(DISPID dispId, REFIID riid, LCID /*lcid*/, W
         return DISP_E_UNKNOWNINTERFACE;
     }
     ComPtr<ITypeInfo> info;
-    const HRESULT hr = LoadTypeInfo(info);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(LoadTypeInfo(info));
     return info->Invoke(static_cast<IMediaPosition*>(this), dispId, flags, params, result,
                         exception, argError);
 }

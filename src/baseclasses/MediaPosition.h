@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <control.h>
 #include <wrl/client.h>
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
 
 // IMediaPosition with its IDispatch from the platform's DirectShow control type library.
@@ -26,6 +26,6 @@ private:
     // The type information of IMediaPosition, loaded on first use and kept.
     HRESULT LoadTypeInfo(Microsoft::WRL::ComPtr<ITypeInfo>& typeInfo);
 
-    CCritSec m_typeInfoLock;
+    CCritSec m_typeInfoLock{"MediaPosition.cpp: CMediaPosition.m_typeInfoLock"};
     Microsoft::WRL::ComPtr<ITypeInfo> m_typeInfo;
 };

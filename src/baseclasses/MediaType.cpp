@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "diag/MediaTypeEquivalence.h"
+#include "media/MediaTypeEquivalence.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <vfwmsgs.h>
 
+#include "platform/ResultMacros.h"
+
 namespace {
 
 constexpr size_t kVersionFieldChars = CPersistStream::kVersionFieldBytes / sizeof(WCHAR);
@@ -28,20 +30,14 @@ bool ParseVersionField(const WCHAR (&field)[kVersionFieldChars + 1], DWORD* vers
 // IStream::Write may write less than asked without failing; that is a failure here.
 HRESULT WriteAll(IStream* stream, const void* data, ULONG size) {
     ULONG written = 0;
-    const HRESULT hr = stream->Write(data, size, &written);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(stream->Write(data, size, &written));
     return written == size ? S_OK : STG_E_MEDIUMFULL;
 }
 
 // IStream::Read answers S_OK with fewer bytes at the end of the stream.
 HRESULT ReadAll(IStream* stream, void* data, ULONG size) {
     ULONG read = 0;
-    const HRESULT hr = stream->Read(data, size, &read);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(stream->Read(data, size, &read));
     return read == size ? S_OK : STG_E_READFAULT;
 }
 
@@ -50,9 +46,7 @@ HRESULT ReadAll(IStream* stream, void* data, ULONG size) {
 CPersistStream::CPersistStream(IUnknown* /*outer*/, HRESULT* /*phr*/) {}
 
 STDMETHODIMP CPersistStream::GetClassID(CLSID* clsid) {
-    if (clsid == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, clsid);
     return GetPersistClassID(clsid);
 }
 
@@ -61,39 +55,25 @@ STDMETHODIMP CPersistStream::IsDirty() {
 }
 
 STDMETHODIMP CPersistStream::Load(IStream* stream) {
-    if (stream == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stream);
     WCHAR field[kVersionFieldChars + 1] = {};
-    HRESULT hr = ReadAll(stream, field, kVersionFieldBytes);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(ReadAll(stream, field, kVersionFieldBytes));
     if (!ParseVersionField(field, &m_fileVersion)) {
         return VFW_E_INVALID_FILE_VERSION;
     }
-    hr = ReadFromStream(stream);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    const HRESULT hr = ReadFromStream(stream);
+    RETURN_IF_FAILED(hr);
     m_fDirty = FALSE;
     return hr;
 }
 
 STDMETHODIMP CPersistStream::Save(IStream* stream, BOOL clearDirty) {
-    if (stream == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stream);
     WCHAR field[kVersionFieldChars + 1] = {};
     FormatVersionField(GetSoftwareVersion(), field);
-    HRESULT hr = WriteAll(stream, field, kVersionFieldBytes);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = WriteToStream(stream);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(WriteAll(stream, field, kVersionFieldBytes));
+    const HRESULT hr = WriteToStream(stream);
+    RETURN_IF_FAILED(hr);
     if (clearDirty) {
         m_fDirty = FALSE;
     }
@@ -101,9 +81,7 @@ STDMETHODIMP CPersistStream::Save(IStream* stream, BOOL clearDirty) {
 }
 
 STDMETHODIMP CPersistStream::GetSizeMax(ULARGE_INTEGER* size) {
-    if (size == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, size);
     const int ownerBytes = SizeMax();
     size->QuadPart = kVersionFieldBytes + static_cast<ULONGLONG>(ownerBytes > 0 ? ownerBytes : 0);
     return S_OK;

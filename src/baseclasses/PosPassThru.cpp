@@ -2,6 +2,8 @@
 
 #include <vfwmsgs.h>
 
+#include "platform/ResultMacros.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -30,9 +32,7 @@ CPosPassThru::CPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin
 }
 
 STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IMediaSeeking) {
         return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
     }
@@ -40,9 +40,7 @@ STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv) 
 }
 
 HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** seeking) {
-    if (seeking == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, seeking);
     if (m_pin == nullptr) {
         *seeking = nullptr;
         return VFW_E_NOT_CONNECTED;
@@ -51,9 +49,7 @@ HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** seeking) {
 }
 
 HRESULT CPosPassThru::GetPeer(IMediaPosition** position) {
-    if (position == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, position);
     if (m_pin == nullptr) {
         *position = nullptr;
         return VFW_E_NOT_CONNECTED;
@@ -63,19 +59,13 @@ HRESULT CPosPassThru::GetPeer(IMediaPosition** position) {
 
 template <typename Call> HRESULT CPosPassThru::ForwardSeeking(Call call) {
     ComPtr<IMediaSeeking> seeking;
-    const HRESULT hr = GetPeerSeeking(&seeking);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(GetPeerSeeking(&seeking));
     return call(seeking.Get());
 }
 
 template <typename Call> HRESULT CPosPassThru::ForwardPosition(Call call) {
     ComPtr<IMediaPosition> position;
-    const HRESULT hr = GetPeer(&position);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(GetPeer(&position));
     return call(position.Get());
 }
 

@@ -2,28 +2,29 @@
 
 #include <string>
 
+#include "platform/HRFailedException.h"
+#include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
+#include "platform/UniqueHandle.h"
+
 namespace {
 
 // A registry key name has at most 255 characters.
 constexpr DWORD kKeyNameChars = 256;
 
 HRESULT DeleteKeyItself(HKEY root, const char* path) {
-    const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, nullptr, 0);
-    if (units <= 0) {
-        return HRESULT_FROM_WIN32(GetLastError());
+    if (path == nullptr) {
+        return E_INVALIDARG; // an empty name would delete root itself
     }
-    std::wstring widePath(static_cast<size_t>(units), L'\0');
-    if (MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, &widePath[0], units) != units) {
-        return HRESULT_FROM_WIN32(GetLastError());
-    }
-    return HRESULT_FROM_WIN32(RegDeleteKeyW(root, widePath.c_str()));
+    return GuardedCall(
+        [&] { return HRESULT_FROM_WIN32(RegDeleteKeyW(root, AnsiToWide(path).c_str())); });
 }
 
 } // namespace
 
 HRESULT DeleteRegistryTree(HKEY root, const char* path) {
-    HKEY key = nullptr;
-    const LONG opened = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &key);
+    CUniqueHkey key;
+    const LONG opened = RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, key.Receive());
     if (opened != ERROR_SUCCESS) {
         return HRESULT_FROM_WIN32(opened);
     }
@@ -32,17 +33,14 @@ HRESULT DeleteRegistryTree(HKEY root, const char* path) {
         char name[kKeyNameChars];
         DWORD nameChars = kKeyNameChars;
         const LONG found =
-            RegEnumKeyExA(key, 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+            RegEnumKeyExA(key.Get(), 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
         if (found == ERROR_NO_MORE_ITEMS) {
             break;
         }
-        const HRESULT hr =
-            found == ERROR_SUCCESS ? DeleteRegistryTree(key, name) : HRESULT_FROM_WIN32(found);
-        if (FAILED(hr)) {
-            RegCloseKey(key);
-            return hr;
-        }
+        const HRESULT hr = found == ERROR_SUCCESS ? DeleteRegistryTree(key.Get(), name)
+                                                  : HRESULT_FROM_WIN32(found);
+        RETURN_IF_FAILED(hr);
     }
-    RegCloseKey(key);
+    key.Reset(); // closed before the key itself is deleted
     return DeleteKeyItself(root, path);
 }

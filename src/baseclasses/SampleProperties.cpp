@@ -7,6 +7,7 @@
 
 #include "baseclasses/FrameCopy.h"
 #include "baseclasses/MediaType.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -57,14 +58,8 @@ HRESULT CopyStreamProperties(IMediaSample* source, IMediaSample* target) {
     constexpr DWORD kFlagsSize = offsetof(AM_SAMPLE2_PROPERTIES, lActual);
     AM_SAMPLE2_PROPERTIES from = {};
     AM_SAMPLE2_PROPERTIES to = {};
-    HRESULT hr = source2->GetProperties(kFlagsSize, reinterpret_cast<BYTE*>(&from));
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = target2->GetProperties(kFlagsSize, reinterpret_cast<BYTE*>(&to));
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(source2->GetProperties(kFlagsSize, reinterpret_cast<BYTE*>(&from)));
+    RETURN_IF_FAILED(target2->GetProperties(kFlagsSize, reinterpret_cast<BYTE*>(&to)));
     if (to.dwTypeSpecificFlags == from.dwTypeSpecificFlags) {
         return S_OK;
     }
@@ -76,44 +71,20 @@ HRESULT CopyStreamProperties(IMediaSample* source, IMediaSample* target) {
 } // namespace
 
 HRESULT CopySampleProperties(IMediaSample* source, IMediaSample* target) {
-    HRESULT hr = CopyTimes(source, target);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = CopyMediaTimes(source, target);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = target->SetSyncPoint(source->IsSyncPoint() == S_OK);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = target->SetPreroll(source->IsPreroll() == S_OK);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = target->SetDiscontinuity(source->IsDiscontinuity() == S_OK);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = CopyType(source, target);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CopyTimes(source, target));
+    RETURN_IF_FAILED(CopyMediaTimes(source, target));
+    RETURN_IF_FAILED(target->SetSyncPoint(source->IsSyncPoint() == S_OK));
+    RETURN_IF_FAILED(target->SetPreroll(source->IsPreroll() == S_OK));
+    RETURN_IF_FAILED(target->SetDiscontinuity(source->IsDiscontinuity() == S_OK));
+    RETURN_IF_FAILED(CopyType(source, target));
     return CopyStreamProperties(source, target);
 }
 
 HRESULT CopySampleData(IMediaSample* source, IMediaSample* target) {
     BYTE* from = nullptr;
     BYTE* to = nullptr;
-    HRESULT hr = source->GetPointer(&from);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = target->GetPointer(&to);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(source->GetPointer(&from));
+    RETURN_IF_FAILED(target->GetPointer(&to));
     const long length = source->GetActualDataLength();
     if (length < 0 || length > target->GetSize()) {
         return VFW_E_BUFFER_OVERFLOW;

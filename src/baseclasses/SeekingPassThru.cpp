@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/ResultMacros.h"
+
 CSeekingPassThru::CSeekingPassThru(const char* name, IUnknown* outer, HRESULT* /*phr*/)
     : CUnknown(name, outer) {}
 
@@ -12,9 +14,7 @@ CSeekingPassThru::~CSeekingPassThru() {
 }
 
 STDMETHODIMP CSeekingPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_ISeekingPassThru) {
         return GetInterface(static_cast<ISeekingPassThru*>(this), ppv);
     }

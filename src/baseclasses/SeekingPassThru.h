@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/PosPassThru.h"
 #include "baseclasses/Unknown.h"
 
@@ -26,6 +26,6 @@ protected:
     virtual CPosPassThru* CreatePosPassThru(BOOL renderer, IPin* pin, HRESULT* phr);
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{"SeekingPassThru.cpp: CSeekingPassThru.m_lock"};
     CPosPassThru* m_passThru = nullptr; // holds one non-delegating reference
 };

@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "baseclasses/ComInitScope.h"
+#include "platform/ComInitScope.h"
+#include "platform/ResultMacros.h"
+#include "platform/UniqueHandle.h"
 #include "baseclasses/RegistryTree.h"
 
 using Microsoft::WRL::ComPtr;
@@ -34,49 +36,25 @@ bool HasFilters(const CFactoryTemplate* templates, int count) {
 }
 
 HRESULT SetKeyText(HKEY key, const WCHAR* name, const WCHAR* text) {
-    const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(WCHAR));
-    return HRESULT_FROM_WIN32(
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes));
+    const size_t bytes = (wcslen(text) + 1) * sizeof(WCHAR);
+    return HRESULT_FROM_WIN32(RegSetValueExW(
+        key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(bytes)));
 }
 
-// A key below root, created when missing, closed again when the holder goes.
-class CRegistryKey {
-public:
-    HRESULT Create(HKEY root, const WCHAR* path) {
-        return HRESULT_FROM_WIN32(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                  KEY_WRITE, nullptr, &m_key, nullptr));
-    }
-    ~CRegistryKey() {
-        if (m_key != nullptr) {
-            RegCloseKey(m_key);
-        }
-    }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
+// A key below root for writing, created when missing.
+HRESULT CreateKey(HKEY root, const WCHAR* path, CUniqueHkey& key) {
+    return HRESULT_FROM_WIN32(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                              KEY_WRITE, nullptr, key.Receive(), nullptr));
+}
 
 HRESULT RegisterServer(const CFactoryTemplate& entry, const WCHAR* modulePath) {
     const std::wstring classPath = ClassKeyPath(*entry.m_ClsID);
-    CRegistryKey classKey;
-    HRESULT hr = classKey.Create(HKEY_CLASSES_ROOT, classPath.c_str());
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = SetKeyText(classKey.Get(), nullptr, entry.m_Name);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    CRegistryKey serverKey;
-    hr = serverKey.Create(classKey.Get(), L"InprocServer32");
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = SetKeyText(serverKey.Get(), nullptr, modulePath);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    CUniqueHkey classKey;
+    RETURN_IF_FAILED(CreateKey(HKEY_CLASSES_ROOT, classPath.c_str(), classKey));
+    RETURN_IF_FAILED(SetKeyText(classKey.Get(), nullptr, entry.m_Name));
+    CUniqueHkey serverKey;
+    RETURN_IF_FAILED(CreateKey(classKey.Get(), L"InprocServer32", serverKey));
+    RETURN_IF_FAILED(SetKeyText(serverKey.Get(), nullptr, modulePath));
     return SetKeyText(serverKey.Get(), L"ThreadingModel", kThreadingModel);
 }
 
@@ -110,19 +88,14 @@ HRESULT RegisterFilters(const CFactoryTemplate* templates, int count, bool regis
     }
     CComInitScope com;
     ComPtr<IFilterMapper2> mapper;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(mapper.GetAddressOf()));
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(mapper.GetAddressOf())));
     for (int i = 0; i < count; ++i) {
         if (templates[i].m_pAMovieSetup_Filter == nullptr) {
             continue;
         }
-        hr = RegisterFilter(mapper.Get(), *templates[i].m_pAMovieSetup_Filter, registering);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(
+            RegisterFilter(mapper.Get(), *templates[i].m_pAMovieSetup_Filter, registering));
     }
     return S_OK;
 }
@@ -137,11 +110,8 @@ HRESULT RegisterServers(const CFactoryTemplate* templates, int count, HMODULE mo
         }
     }
     for (int i = 0; i < count; ++i) {
-        const HRESULT hr =
-            registering ? RegisterServer(templates[i], modulePath) : UnregisterServer(templates[i]);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(registering ? RegisterServer(templates[i], modulePath)
+                                     : UnregisterServer(templates[i]));
     }
     return S_OK;
 }

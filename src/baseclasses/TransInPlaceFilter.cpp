@@ -8,6 +8,7 @@
 #include "baseclasses/SampleProperties.h"
 #include "baseclasses/TransInPlaceInputPin.h"
 #include "baseclasses/TransInPlaceOutputPin.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -49,17 +50,13 @@ HRESULT CTransInPlaceFilter::CheckTransform(const CMediaType* in, const CMediaTy
 
 HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator,
                                               ALLOCATOR_PROPERTIES* request) {
-    if (allocator == nullptr || request == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
+    RETURN_HR_IF_NULL(E_POINTER, request);
     ALLOCATOR_PROPERTIES wanted = *request;
     IMemAllocator* input = m_pInput != nullptr ? m_pInput->PeekAllocator() : nullptr;
     if (input != nullptr) {
         ALLOCATOR_PROPERTIES upstream = {};
-        const HRESULT hr = input->GetProperties(&upstream);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(input->GetProperties(&upstream));
         wanted.cBuffers = std::max(wanted.cBuffers, upstream.cBuffers);
         wanted.cbBuffer = std::max(wanted.cbBuffer, upstream.cbBuffer);
         wanted.cbAlign = std::max(wanted.cbAlign, upstream.cbAlign);
@@ -68,10 +65,7 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator,
     wanted.cbBuffer = std::max(wanted.cbBuffer, 1L);
     wanted.cbAlign = std::max(wanted.cbAlign, 1L);
     ALLOCATOR_PROPERTIES granted = {};
-    const HRESULT hr = allocator->SetProperties(&wanted, &granted);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(allocator->SetProperties(&wanted, &granted));
     if (granted.cBuffers < wanted.cBuffers || granted.cbBuffer < wanted.cbBuffer) {
         return E_FAIL;
     }
@@ -98,14 +92,8 @@ bool CTransInPlaceFilter::UsingDifferentAllocators() const {
 
 HRESULT CTransInPlaceFilter::CopySample(IMediaSample* source, IMediaSample** copy) {
     ComPtr<IMediaSample> target;
-    HRESULT hr = InitializeOutputSample(source, &target);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = CopySampleData(source, target.Get());
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(InitializeOutputSample(source, &target));
+    RETURN_IF_FAILED(CopySampleData(source, target.Get()));
     *copy = target.Detach();
     return S_OK;
 }
@@ -118,10 +106,7 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample) {
     ComPtr<IMediaSample> copy;
     IMediaSample* target = sample;
     if (UsingDifferentAllocators()) {
-        const HRESULT hr = CopySample(sample, &copy);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(CopySample(sample, &copy));
         target = copy.Get();
     }
     const HRESULT hr = Transform(target);
@@ -129,9 +114,7 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample) {
         NoteSkippedSample();
         return S_OK;
     }
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(hr);
     m_bSampleSkipped = false;
     return m_pOutput->Deliver(target);
 }

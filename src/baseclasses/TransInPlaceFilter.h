@@ -24,6 +24,8 @@ public:
     // Changes one sample in place. S_OK delivers it, S_FALSE drops it, an error ends
     // streaming.
     virtual HRESULT Transform(IMediaSample* sample) = 0;
+    // The two-sample form stays visible beside it; this filter never calls it.
+    using CTransformFilter::Transform;
 
     // The pins offer their peers' types, so these are never asked.
     HRESULT GetMediaType(int position, CMediaType* type) override;

@@ -5,15 +5,14 @@
 
 #include "baseclasses/TransInPlaceFilter.h"
 #include "baseclasses/TransInPlaceOutputPin.h"
+#include "platform/ResultMacros.h"
 
 CTransInPlaceInputPin::CTransInPlaceInputPin(const char* objectName, CTransInPlaceFilter* filter,
                                              HRESULT* phr, LPCWSTR pinName)
     : CTransformInputPin(objectName, filter, phr, pinName), m_pTIPFilter(filter) {}
 
 STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** types) {
-    if (types == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, types);
     *types = nullptr;
     Microsoft::WRL::ComPtr<IPin> downstream;
     if (m_pTIPFilter->OutputPin()->ConnectedTo(&downstream) != S_OK) {
@@ -35,9 +34,7 @@ HRESULT CTransInPlaceInputPin::CheckMediaType(const CMediaType* type) {
 }
 
 STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator** allocator) {
-    if (allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     *allocator = nullptr;
     CAutoLock lock(m_pLock);
     CTransInPlaceOutputPin* output = m_pTIPFilter->OutputPin();
@@ -58,15 +55,10 @@ STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator** allocator) {
 }
 
 STDMETHODIMP CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
-    if (allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     CAutoLock lock(m_pLock);
     // Kept first: the output side reads its properties when it needs buffers of its own.
-    const HRESULT hr = CTransformInputPin::NotifyAllocator(allocator, readOnly);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CTransformInputPin::NotifyAllocator(allocator, readOnly));
     CTransInPlaceOutputPin* output = m_pTIPFilter->OutputPin();
     if (!output->IsConnected()) {
         return S_OK;
@@ -75,9 +67,7 @@ STDMETHODIMP CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* allocator, BO
 }
 
 STDMETHODIMP CTransInPlaceInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
-    if (properties == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, properties);
     CAutoLock lock(m_pLock);
     IMemInputPin* downstream = m_pTIPFilter->OutputPin()->ConnectedIMemInputPin();
     if (!m_pTIPFilter->OutputPin()->IsConnected() || downstream == nullptr) {

@@ -5,6 +5,7 @@
 
 #include "baseclasses/TransInPlaceFilter.h"
 #include "baseclasses/TransInPlaceInputPin.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -13,9 +14,7 @@ CTransInPlaceOutputPin::CTransInPlaceOutputPin(const char* objectName, CTransInP
     : CTransformOutputPin(objectName, filter, phr, pinName), m_pTIPFilter(filter) {}
 
 STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** types) {
-    if (types == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, types);
     *types = nullptr;
     ComPtr<IPin> upstream;
     if (m_pTIPFilter->InputPin()->ConnectedTo(&upstream) != S_OK) {
@@ -40,9 +39,8 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
-    if (pin == nullptr || allocator == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, pin);
+    RETURN_HR_IF_NULL(E_POINTER, allocator);
     *allocator = nullptr;
     CTransInPlaceInputPin* input = m_pTIPFilter->InputPin();
     IMemAllocator* inputAllocator = input->PeekAllocator();
@@ -65,37 +63,22 @@ HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator
         }
     }
     candidate.Reset();
-    HRESULT hr = InitAllocator(&candidate);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = OfferAllocator(pin, candidate.Get(), &request);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(InitAllocator(&candidate));
+    RETURN_IF_FAILED(OfferAllocator(pin, candidate.Get(), &request));
     *allocator = candidate.Detach();
     return S_OK;
 }
 
 HRESULT CTransInPlaceOutputPin::ReviseAllocator() {
-    if (m_pInputPin == nullptr) {
+    if (!m_pInputPin) {
         return S_OK;
     }
     ComPtr<IMemAllocator> chosen;
-    const HRESULT hr = DecideAllocator(m_pInputPin, &chosen);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(DecideAllocator(m_pInputPin.Get(), &chosen));
     SetAllocator(chosen.Get());
     return S_OK;
 }
 
 void CTransInPlaceOutputPin::SetAllocator(IMemAllocator* allocator) {
-    if (allocator != nullptr) {
-        allocator->AddRef();
-    }
-    if (m_pAllocator != nullptr) {
-        m_pAllocator->Release();
-    }
     m_pAllocator = allocator;
 }

@@ -9,6 +9,7 @@
 #include "baseclasses/SampleProperties.h"
 #include "baseclasses/TransformInputPin.h"
 #include "baseclasses/TransformOutputPin.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -71,9 +72,8 @@ CBasePin* CTransformFilter::ExistingPin(int n) const {
 }
 
 STDMETHODIMP CTransformFilter::FindPin(LPCWSTR id, IPin** pin) {
-    if (id == nullptr || pin == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, id);
+    RETURN_HR_IF_NULL(E_POINTER, pin);
     *pin = nullptr;
     CBasePin* found = nullptr;
     if (std::wcscmp(id, L"In") == 0) {
@@ -208,15 +208,9 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* in, IMediaSample*
     const bool timed = (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) != 0;
     const bool stopped = (props->dwSampleFlags & AM_SAMPLE_STOPVALID) != 0;
     ComPtr<IMediaSample> sample;
-    HRESULT hr = m_pOutput->GetDeliveryBuffer(&sample, timed ? &start : nullptr,
-                                              timed && stopped ? &stop : nullptr, flags);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = CopySampleProperties(in, sample.Get());
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pOutput->GetDeliveryBuffer(&sample, timed ? &start : nullptr,
+                                                  timed && stopped ? &stop : nullptr, flags));
+    RETURN_IF_FAILED(CopySampleProperties(in, sample.Get()));
     // Downstream must know that a frame is missing before this one.
     if (m_bSampleSkipped) {
         sample->SetDiscontinuity(TRUE);
@@ -239,18 +233,13 @@ HRESULT CTransformFilter::Receive(IMediaSample* sample) {
         return m_pOutput->Deliver(sample);
     }
     ComPtr<IMediaSample> out;
-    HRESULT hr = InitializeOutputSample(sample, &out);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = Transform(sample, out.Get());
+    RETURN_IF_FAILED(InitializeOutputSample(sample, &out));
+    const HRESULT hr = Transform(sample, out.Get());
     if (hr == S_FALSE) {
         NoteSkippedSample();
         return S_OK;
     }
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(hr);
     m_bSampleSkipped = false;
     return m_pOutput->Deliver(out.Get());
 }

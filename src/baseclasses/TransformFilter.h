@@ -3,7 +3,7 @@
 #include <strmif.h>
 
 #include "baseclasses/BaseFilter.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 
 class CTransformInputPin;
@@ -85,8 +85,8 @@ protected:
     bool m_bSampleSkipped = false;  // the last Transform dropped its sample
     bool m_bQualityChanged = false; // EC_QUALITY_CHANGE sent since the last pause
 
-    CCritSec m_csFilter;
-    CCritSec m_csReceive;
+    CCritSec m_csFilter{"TransformFilter.cpp: CTransformFilter.m_csFilter"};
+    CCritSec m_csReceive{"TransformFilter.cpp: CTransformFilter.m_csReceive"};
 
     CTransformInputPin* m_pInput = nullptr;
     CTransformOutputPin* m_pOutput = nullptr;

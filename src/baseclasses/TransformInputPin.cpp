@@ -4,6 +4,7 @@
 
 #include "baseclasses/TransformFilter.h"
 #include "baseclasses/TransformOutputPin.h"
+#include "platform/ResultMacros.h"
 
 CTransformInputPin::CTransformInputPin(const char* objectName, CTransformFilter* filter,
                                        HRESULT* phr, LPCWSTR pinName)
@@ -11,17 +12,12 @@ CTransformInputPin::CTransformInputPin(const char* objectName, CTransformFilter*
       m_pTransformFilter(filter) {}
 
 STDMETHODIMP CTransformInputPin::QueryId(LPWSTR* id) {
-    if (id == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, id);
     return CopyPinId(L"In", id);
 }
 
 HRESULT CTransformInputPin::CheckConnect(IPin* pin) {
-    const HRESULT hr = m_pTransformFilter->CheckConnect(PINDIR_INPUT, pin);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pTransformFilter->CheckConnect(PINDIR_INPUT, pin));
     return CBaseInputPin::CheckConnect(pin);
 }
 
@@ -31,10 +27,7 @@ HRESULT CTransformInputPin::BreakConnect() {
 }
 
 HRESULT CTransformInputPin::CompleteConnect(IPin* receivePin) {
-    const HRESULT hr = m_pTransformFilter->CompleteConnect(PINDIR_INPUT, receivePin);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pTransformFilter->CompleteConnect(PINDIR_INPUT, receivePin));
     return CBaseInputPin::CompleteConnect(receivePin);
 }
 
@@ -51,10 +44,7 @@ HRESULT CTransformInputPin::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT CTransformInputPin::SetMediaType(const CMediaType* type) {
-    const HRESULT hr = CBaseInputPin::SetMediaType(type);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CBaseInputPin::SetMediaType(type));
     return m_pTransformFilter->SetMediaType(PINDIR_INPUT, type);
 }
 
@@ -86,10 +76,7 @@ STDMETHODIMP CTransformInputPin::BeginFlush() {
     if (!BothPinsConnected()) {
         return VFW_E_NOT_CONNECTED;
     }
-    const HRESULT hr = CBaseInputPin::BeginFlush();
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
     return m_pTransformFilter->BeginFlush();
 }
 
@@ -99,10 +86,7 @@ STDMETHODIMP CTransformInputPin::EndFlush() {
         return VFW_E_NOT_CONNECTED;
     }
     CAutoLock receive(&m_pTransformFilter->m_csReceive);
-    const HRESULT hr = m_pTransformFilter->EndFlush();
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pTransformFilter->EndFlush());
     return CBaseInputPin::EndFlush();
 }
 

@@ -7,6 +7,7 @@
 #include "baseclasses/PosPassThru.h"
 #include "baseclasses/TransformFilter.h"
 #include "baseclasses/TransformInputPin.h"
+#include "platform/ResultMacros.h"
 
 CTransformOutputPin::CTransformOutputPin(const char* objectName, CTransformFilter* filter,
                                          HRESULT* phr, LPCWSTR pinName)
@@ -20,9 +21,7 @@ CTransformOutputPin::~CTransformOutputPin() {
 }
 
 STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IMediaSeeking || riid == IID_IMediaPosition) {
         CAutoLock lock(&m_positionLock);
         if (m_pPosition == nullptr) {
@@ -47,17 +46,12 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void*
 }
 
 STDMETHODIMP CTransformOutputPin::QueryId(LPWSTR* id) {
-    if (id == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, id);
     return CopyPinId(L"Out", id);
 }
 
 HRESULT CTransformOutputPin::CheckConnect(IPin* pin) {
-    const HRESULT hr = m_pTransformFilter->CheckConnect(PINDIR_OUTPUT, pin);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pTransformFilter->CheckConnect(PINDIR_OUTPUT, pin));
     return CBaseOutputPin::CheckConnect(pin);
 }
 
@@ -67,10 +61,7 @@ HRESULT CTransformOutputPin::BreakConnect() {
 }
 
 HRESULT CTransformOutputPin::CompleteConnect(IPin* receivePin) {
-    const HRESULT hr = m_pTransformFilter->CompleteConnect(PINDIR_OUTPUT, receivePin);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(m_pTransformFilter->CompleteConnect(PINDIR_OUTPUT, receivePin));
     return CBaseOutputPin::CompleteConnect(receivePin);
 }
 
@@ -88,10 +79,7 @@ HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT CTransformOutputPin::SetMediaType(const CMediaType* type) {
-    const HRESULT hr = CBaseOutputPin::SetMediaType(type);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CBaseOutputPin::SetMediaType(type));
     return m_pTransformFilter->SetMediaType(PINDIR_OUTPUT, type);
 }
 

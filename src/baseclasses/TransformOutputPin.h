@@ -3,7 +3,7 @@
 #include <strmif.h>
 
 #include "baseclasses/BaseOutputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 class CTransformFilter;
 class CPosPassThru;
@@ -44,6 +44,6 @@ protected:
 private:
     // Seeking is asked for from streaming threads too, so a leaf lock guards its creation
     // rather than the filter lock.
-    CCritSec m_positionLock;
+    CCritSec m_positionLock{"TransformOutputPin.cpp: CTransformOutputPin.m_positionLock"};
     CPosPassThru* m_pPosition = nullptr; // holds one non-delegating reference
 };

@@ -1,5 +1,7 @@
 #include "baseclasses/Unknown.h"
 
+#include "platform/ResultMacros.h"
+
 namespace {
 volatile LONG g_objectCount = 0;
 }
@@ -26,9 +28,7 @@ CUnknown::~CUnknown() {
 }
 
 HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IUnknown) {
         return GetInterface(&m_identity, ppv);
     }
@@ -52,9 +52,7 @@ ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease() {
 }
 
 HRESULT GetInterface(IUnknown* unknown, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     *ppv = unknown;
     unknown->AddRef();
     return S_OK;

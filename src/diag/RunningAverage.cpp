@@ -17,7 +17,7 @@ CRunningAverage::~CRunningAverage() {
 }
 
 void CRunningAverage::Add(LONGLONG value) {
-    CAutoLock lock(this);
+    CAutoLock lock(&m_lock);
     if (m_values == nullptr) {
         return;
     }
@@ -29,23 +29,23 @@ void CRunningAverage::Add(LONGLONG value) {
 }
 
 void CRunningAverage::Reset() {
-    CAutoLock lock(this);
+    CAutoLock lock(&m_lock);
     m_count = 0;
     m_position = -1;
 }
 
 LONG CRunningAverage::GetCount() {
-    CAutoLock lock(this);
+    CAutoLock lock(&m_lock);
     return m_count;
 }
 
 LONG CRunningAverage::GetPosition() {
-    CAutoLock lock(this);
+    CAutoLock lock(&m_lock);
     return m_position;
 }
 
 LONGLONG CRunningAverage::GetValue(LONG index) {
-    CAutoLock lock(this);
+    CAutoLock lock(&m_lock);
     if (m_values == nullptr || index < 0 || index >= m_window) {
         return 0;
     }

@@ -1,10 +1,13 @@
 #pragma once
 #include <windows.h>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 // The most recent values of a series of 64-bit numbers in a fixed ring, under its own lock.
-class CRunningAverage : public CCritSec {
+// A timing utility of the trace facility's family, beside CStopwatch, for keeping a window
+// of recent measurements such as the lateness of quality messages. The DLL does not use it
+// at present; its tests keep it working for code that measures.
+class CRunningAverage {
 public:
     // A window below 2 holds one value. result (may be null) receives E_OUTOFMEMORY when
     // the ring cannot be allocated, unless it already holds a failure; the object then
@@ -24,6 +27,8 @@ public:
     LONGLONG GetValue(LONG index);
 
 private:
+    // Serialises every access; a leaf lock, nothing is called while it is held.
+    CCritSec m_lock{"RunningAverage.cpp: CRunningAverage.m_lock"};
     LONGLONG* m_values = nullptr;
     LONG m_position = -1;
     LONG m_count = 0;

@@ -1,9 +1,13 @@
 #include "diag/TraceChannel.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "diag/TraceWriter.h"
-#include "persist/BaseBuffer.h"
+#include "platform/BaseBuffer.h"
+#include "platform/HRFailedException.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -41,22 +45,46 @@ void ReleaseSpin(TraceWriterBlock* block) {
     InterlockedDecrement(&block->spin);
 }
 
-TraceWriterBlock* MapBlock(HANDLE mapping) {
-    return static_cast<TraceWriterBlock*>(
+// A view of the shared block; invalid when it cannot be mapped.
+CUniqueMappedView MapBlock(HANDLE mapping) {
+    return CUniqueMappedView(
         MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(TraceWriterBlock)));
+}
+
+TraceWriterBlock* BlockOf(const CUniqueMappedView& view) {
+    return static_cast<TraceWriterBlock*>(view.Get());
+}
+
+// The writer in the block, created there on first use, with one more reference for the
+// caller; null when it cannot be created.
+TraceWriter* TakeWriterReference(TraceWriterBlock* block, const WCHAR* path) {
+    TakeSpin(block);
+    if (block->writer == nullptr) {
+        block->writer = CreateTraceWriter(path);
+    }
+    TraceWriter* writer = block->writer;
+    if (writer != nullptr) {
+        InterlockedIncrement(&writer->references);
+    }
+    ReleaseSpin(block);
+    return writer;
 }
 
 } // namespace
 
 bool FormatTraceBlockName(const WCHAR* path, int number, char* out, size_t outSize) {
-    char narrowPath[MAX_PATH * 2];
-    if (WideCharToMultiByte(CP_ACP, 0, path, -1, narrowPath, sizeof(narrowPath), nullptr,
-                            nullptr) == 0) {
+    std::string narrowPath;
+    const HRESULT converted = GuardedCall([&] {
+        narrowPath = WideToAnsi(path);
+        return S_OK;
+    });
+    // The path part has room for MAX_PATH characters of two bytes.
+    if (path == nullptr || FAILED(converted) || narrowPath.size() >= MAX_PATH * 2) {
         return false;
     }
     CBuffer name;
     if (FAILED(name.Format("%08X.%d.%s", static_cast<unsigned>(GetCurrentProcessId()), number,
-                           narrowPath)) ||
+                           narrowPath.c_str())) ||
         static_cast<size_t>(name.GetLength()) > outSize) {
         return false;
     }
@@ -84,45 +112,37 @@ TraceWriter* AcquireTraceWriter(TraceChannel& channel, const WCHAR* path, int nu
     if (!FormatTraceBlockName(path, number, name, sizeof(name))) {
         return nullptr;
     }
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        sizeof(TraceWriterBlock), name);
-    if (mapping == nullptr) {
+    CUniqueFileMapping mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                  sizeof(TraceWriterBlock), name));
+    if (!mapping) {
         return nullptr;
     }
-    TraceWriterBlock* block = MapBlock(mapping);
-    if (block == nullptr) {
-        CloseHandle(mapping);
-        return nullptr;
+    TraceWriter* writer = nullptr;
+    {
+        CUniqueMappedView view = MapBlock(mapping.Get());
+        if (!view) {
+            return nullptr;
+        }
+        writer = TakeWriterReference(BlockOf(view), path);
     }
-    TakeSpin(block);
-    if (block->writer == nullptr) {
-        block->writer = CreateTraceWriter(path);
-    }
-    TraceWriter* writer = block->writer;
-    if (writer != nullptr) {
-        InterlockedIncrement(&writer->references);
-    }
-    ReleaseSpin(block);
-    UnmapViewOfFile(block);
     if (writer == nullptr) {
-        CloseHandle(mapping);
         return nullptr;
     }
-    // The mapping stays open while the module holds the writer, so the block lives on.
-    channel.mapping = mapping;
+    channel.mapping = std::move(mapping);
     channel.writer = writer;
     return writer;
 }
 
 void CloseTraceChannel(TraceChannel& channel) {
     CAutoLock lock(&channel.lock);
-    if (channel.mapping == nullptr) {
+    if (!channel.mapping) {
         return;
     }
     if (TraceWriter* writer = channel.writer) {
         // Cleared first: a trace call from now on waits for the lock and acquires afresh.
         channel.writer = nullptr;
-        if (TraceWriterBlock* block = MapBlock(channel.mapping)) {
+        if (CUniqueMappedView view = MapBlock(channel.mapping.Get())) {
+            TraceWriterBlock* block = BlockOf(view);
             const bool spinTaken = TakeSpinWithin(block, kCloseSpinWaitMs);
             if (ReleaseTraceWriter(writer) == 0 && block->writer == writer) {
                 block->writer = nullptr;
@@ -130,13 +150,11 @@ void CloseTraceChannel(TraceChannel& channel) {
             if (spinTaken) {
                 ReleaseSpin(block);
             }
-            UnmapViewOfFile(block);
         } else {
             ReleaseTraceWriter(writer);
         }
     }
-    CloseHandle(channel.mapping);
-    channel.mapping = nullptr;
+    channel.mapping.Reset();
 }
 
 TraceChannel& GetModuleTraceChannel() {

@@ -1,7 +1,8 @@
 #pragma once
 #include <windows.h>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
+#include "platform/UniqueHandle.h"
 
 struct TraceWriter;
 
@@ -18,8 +19,8 @@ struct TraceWriterBlock {
 
 // One module's hold on the shared writer.
 struct TraceChannel {
-    CCritSec lock; // serialises acquiring and closing
-    HANDLE mapping = nullptr;
+    CCritSec lock{"TraceChannel.cpp: TraceChannel.lock"}; // serialises acquiring and closing
+    CUniqueFileMapping mapping; // open while the writer is held, so the block lives on
     TraceWriter* volatile writer = nullptr;
     volatile LONG closed = 0; // set at unload; no writer is acquired afterwards
 };

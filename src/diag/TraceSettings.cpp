@@ -4,6 +4,7 @@
 
 #include "common/SettingsKey.h"
 #include "diag/Trace.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
@@ -12,17 +13,17 @@ constexpr char kTraceFlagsValue[] = "TraceFlags";
 INIT_ONCE g_traceSettingsOnce = INIT_ONCE_STATIC_INIT;
 
 void ReadTraceSettings() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_QUERY_VALUE, &key) !=
+    CUniqueHkey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_QUERY_VALUE, key.Receive()) !=
         ERROR_SUCCESS) {
         return;
     }
     DWORD type = 0;
     DWORD flags = 0;
     DWORD size = sizeof(flags);
-    const LONG status = RegQueryValueExA(key, kTraceFlagsValue, nullptr, &type,
+    const LONG status = RegQueryValueExA(key.Get(), kTraceFlagsValue, nullptr, &type,
                                          reinterpret_cast<BYTE*>(&flags), &size);
-    RegCloseKey(key);
+    key.Reset();
     if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(flags)) {
         TraceFlags = flags;
     }

@@ -4,7 +4,8 @@
 #include <new>
 
 #include "diag/Trace.h"
-#include "persist/BaseBuffer.h"
+#include "platform/BaseBuffer.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
@@ -73,22 +74,21 @@ void StartFlushTimer(TraceWriter* writer) {
     if (writer->timerQueue != nullptr) {
         return;
     }
-    HANDLE queue = CreateTimerQueue();
-    if (queue == nullptr) {
+    CUniqueTimerQueueNoWait queue(CreateTimerQueue());
+    if (!queue) {
         return;
     }
-    if (InterlockedCompareExchangePointer(&writer->timerQueue, queue, nullptr) != nullptr) {
-        DeleteTimerQueueEx(queue, nullptr);
-        return;
+    if (InterlockedCompareExchangePointer(&writer->timerQueue, queue.Get(), nullptr) != nullptr) {
+        return; // another thread published its queue first
     }
     HANDLE timer = nullptr;
-    if (CreateTimerQueueTimer(&timer, queue, FlushTimerCallback, writer, kFlushPeriodMs,
+    if (CreateTimerQueueTimer(&timer, queue.Get(), FlushTimerCallback, writer, kFlushPeriodMs,
                               kFlushPeriodMs, 0)) {
         writer->timer = timer;
         writer->timerOwner = ModuleToken();
+        queue.Release(); // the writer owns it now; StopFlushTimer deletes it
     } else {
         writer->timerQueue = nullptr;
-        DeleteTimerQueueEx(queue, nullptr);
     }
 }
 
@@ -266,8 +266,8 @@ void WriteTraceFile(TraceWriter* writer, const BYTE* bytes, LONG count) {
     const DWORD start = GetTickCount();
     WCHAR path[MAX_PATH];
     CopyPath(writer, path);
-    HANDLE file = OpenTraceFile(path);
-    while (file == INVALID_HANDLE_VALUE) {
+    CUniqueFile file(OpenTraceFile(path));
+    while (!file) {
         const DWORD error = GetLastError();
         if (error == ERROR_ACCESS_DENIED && RedirectIntoFolder(writer, path)) {
             CopyPath(writer, path);
@@ -277,18 +277,17 @@ void WriteTraceFile(TraceWriter* writer, const BYTE* bytes, LONG count) {
         } else {
             Sleep(1);
         }
-        file = OpenTraceFile(path);
+        file.Reset(OpenTraceFile(path));
     }
     LARGE_INTEGER size = {};
     DWORD written = 0;
-    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) {
-        WriteFile(file, kUtf8Mark, sizeof(kUtf8Mark), &written, nullptr);
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart == 0) {
+        WriteFile(file.Get(), kUtf8Mark, sizeof(kUtf8Mark), &written, nullptr);
     }
     const LARGE_INTEGER zero = {};
-    if (SetFilePointerEx(file, zero, nullptr, FILE_END)) {
-        WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+    if (SetFilePointerEx(file.Get(), zero, nullptr, FILE_END)) {
+        WriteFile(file.Get(), bytes, static_cast<DWORD>(count), &written, nullptr);
     }
-    CloseHandle(file);
 }
 
 LONG ReleaseTraceWriter(TraceWriter* writer) {

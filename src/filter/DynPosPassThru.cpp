@@ -8,6 +8,7 @@
 #include "diag/Trace.h"
 #include "filter/DynRateCtrl.h"
 #include "filter/TimeArithmetic.h"
+#include "platform/ResultMacros.h"
 
 namespace {
 
@@ -114,9 +115,7 @@ STDMETHODIMP CDynPosPassThru::SetTimeFormat(const GUID* format) {
 }
 
 STDMETHODIMP CDynPosPassThru::GetDuration(LONGLONG* duration) {
-    if (duration == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, duration);
     const HRESULT hr = CPosPassThru::GetDuration(duration);
     if (SUCCEEDED(hr) && InMediaTimeFormat()) {
         m_filter->GetAdjustedDuration(duration);
@@ -125,9 +124,7 @@ STDMETHODIMP CDynPosPassThru::GetDuration(LONGLONG* duration) {
 }
 
 STDMETHODIMP CDynPosPassThru::GetStopPosition(LONGLONG* stop) {
-    if (stop == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stop);
     const HRESULT hr = CPosPassThru::GetStopPosition(stop);
     if (SUCCEEDED(hr) && InMediaTimeFormat()) {
         *stop = ToDownstream(*stop);
@@ -138,9 +135,7 @@ STDMETHODIMP CDynPosPassThru::GetStopPosition(LONGLONG* stop) {
 // Only the distance from the last requested position is re-timed, so a position
 // just set reads back as it was set.
 STDMETHODIMP CDynPosPassThru::GetCurrentPosition(LONGLONG* current) {
-    if (current == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, current);
     const HRESULT hr = CPosPassThru::GetCurrentPosition(current);
     if (SUCCEEDED(hr) && InMediaTimeFormat()) {
         *current = ToDownstream(*current - m_lastRequestedCurrent) + m_lastRequestedCurrent;
@@ -150,9 +145,7 @@ STDMETHODIMP CDynPosPassThru::GetCurrentPosition(LONGLONG* current) {
 
 STDMETHODIMP CDynPosPassThru::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
                                                 LONGLONG source, const GUID* sourceFormat) {
-    if (target == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, target);
     const GUID& current = m_frameFormat ? TIME_FORMAT_FRAME : TIME_FORMAT_MEDIA_TIME;
     const GUID* to = targetFormat != nullptr ? targetFormat : &current;
     const GUID* from = sourceFormat != nullptr ? sourceFormat : &current;
@@ -205,8 +198,7 @@ STDMETHODIMP CDynPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags
 }
 
 STDMETHODIMP CDynPosPassThru::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    if (current == nullptr || stop == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, current);
+    RETURN_HR_IF_NULL(E_POINTER, stop);
     return CPosPassThru::GetPositions(current, stop);
 }

@@ -1,19 +1,25 @@
 #include "filter/DynRateCtrl.h"
 
+#include <amvideo.h>
+
+#include <cstddef>
 #include <new>
 
-#include "common/ComBoundary.h"
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
-#include "diag/MediaTypeConverter.h"
 #include "diag/Trace.h"
 #include "filter/DynRateInputPin.h"
 #include "filter/DynRateOutputPin.h"
+#include "media/FormatBlock.h"
+#include "media/MediaTypeConverter.h"
+#include "platform/ComBoundary.h"
+#include "platform/ResultMacros.h"
 
 namespace {
 
-// Offset of AvgTimePerFrame in every video format block the input accepts.
-constexpr ULONG kAvgTimePerFrameOffset = 40;
+// Every video format block the input accepts starts like a VIDEOINFOHEADER.
+constexpr size_t kAvgTimePerFrameOffset = offsetof(VIDEOINFOHEADER, AvgTimePerFrame);
+static_assert(kAvgTimePerFrameOffset == 40, "AvgTimePerFrame moved in VIDEOINFOHEADER");
 
 } // namespace
 
@@ -49,13 +55,10 @@ CDynRateCtrl::CDynRateCtrl(IUnknown* outer, HRESULT* phr)
 CDynRateCtrl::~CDynRateCtrl() {
     TracePrint("\nCDynRateCtrl::~CDynRateCtrl\n");
     m_qualityThread.StopAndJoin();
-    CFilterDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl>::ReleaseTypeInfo();
 }
 
 STDMETHODIMP CDynRateCtrl::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     if (riid == IID_IQMAVBase) {
         return GetInterface(static_cast<IQMAVBase*>(this), ppv);
     }
@@ -95,10 +98,9 @@ HRESULT CDynRateCtrl::CheckInputType(const CMediaType* type) {
 }
 
 HRESULT CDynRateCtrl::SetMediaType(PIN_DIRECTION direction, const CMediaType* type) {
-    if (direction == PINDIR_INPUT && type != nullptr && type->pbFormat != nullptr &&
-        type->cbFormat >= kAvgTimePerFrameOffset + sizeof(REFERENCE_TIME)) {
-        REFERENCE_TIME frameTime = 0;
-        memcpy(&frameTime, type->pbFormat + kAvgTimePerFrameOffset, sizeof(frameTime));
+    REFERENCE_TIME frameTime = 0;
+    if (direction == PINDIR_INPUT && type != nullptr &&
+        FormatBlock(*type).Read(kAvgTimePerFrameOffset, &frameTime)) {
         m_engine.SetAverageFrameTime(frameTime);
     }
     return S_OK;
@@ -112,19 +114,13 @@ HRESULT CDynRateCtrl::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
         if (inputAllocator == nullptr) {
             return VFW_E_NO_ALLOCATOR;
         }
-        const HRESULT hr = inputAllocator->GetProperties(&input);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(inputAllocator->GetProperties(&input));
     }
     request->cbBuffer = input.cbBuffer;
     request->cbAlign = input.cbAlign;
     request->cBuffers = input.cBuffers < 1 ? 1 : input.cBuffers;
     ALLOCATOR_PROPERTIES granted{};
-    const HRESULT hr = allocator->SetProperties(request, &granted);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(allocator->SetProperties(request, &granted));
     if (granted.cBuffers < input.cBuffers || granted.cbBuffer < input.cbBuffer ||
         granted.cbAlign < input.cbAlign) {
         return E_FAIL;
@@ -163,9 +159,7 @@ HRESULT CDynRateCtrl::Transform(IMediaSample* sample) {
 
 STDMETHODIMP CDynRateCtrl::GetPages(CAUUID* pages) {
     TracePrint("\nCDynRateCtrl::GetPages\n");
-    if (pages == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, pages);
     pages->cElems = 2;
     pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(2 * sizeof(GUID)));
     if (pages->pElems == nullptr) {
@@ -177,9 +171,7 @@ STDMETHODIMP CDynRateCtrl::GetPages(CAUUID* pages) {
 }
 
 STDMETHODIMP CDynRateCtrl::GetFilterName(BSTR* name) {
-    if (name == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, name);
     *name = SysAllocString(kFilterWideName);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
 }

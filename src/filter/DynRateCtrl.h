@@ -3,13 +3,13 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
-#include "automation/FilterDispatchImpl.h"
 #include "automation/QDAVCmnImp.h"
+#include "automation/ScriptDispatchImpl.h"
 #include "baseclasses/PersistStream.h"
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
 #include "filter/RateEngine.h"
-#include "filter/WorkerThread.h"
+#include "platform/WorkerThread.h"
 
 // The rate-control filter: an in-place video transform that passes every sample
 // through with its data unchanged and re-times it, so the stream plays at the
@@ -19,7 +19,7 @@ class CDynRateCtrl : public CTransInPlaceFilter,
                      public ISpecifyPropertyPages,
                      public IQMAVBase,
                      public CQDAVCmnImp,
-                     public CFilterDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
+                     public CScriptDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
 public:
     // Creation function of the module's factory table.
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
@@ -97,6 +97,9 @@ protected:
     HRESULT ReadFromStream(IStream* stream) override;
     int SizeMax() override;
 
+    // Scripts reach the common automation members through the main interface's dispatch.
+    IDispatch* SecondaryDispatch() override { return static_cast<IQMMCommon*>(this); }
+
 private:
     CDynRateCtrl(IUnknown* outer, HRESULT* phr);
 
@@ -106,9 +109,6 @@ private:
     DWORD QualityTurn();
     // Whether the filter is stopped; false when the stop request came first.
     bool QualityThreadShouldEnd(CWorkerThread& thread);
-
-    // A load's or a reset's settings, stored as one change.
-    void StoreSettings(VARIANT_BOOL enable, double rate);
 
     // Size properties read from a pin's connection format.
     enum class FormatField { Width, Height, BitCount };

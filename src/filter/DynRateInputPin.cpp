@@ -6,7 +6,3 @@ CDynRateInputPin::CDynRateInputPin(CDynRateCtrl* filter, HRESULT* phr)
     : CTransInPlaceInputPin("CDynRateInputPin", filter, phr, L"XForm In") {}
 
 CDynRateInputPin::~CDynRateInputPin() = default;
-
-STDMETHODIMP CDynRateInputPin::Receive(IMediaSample* sample) {
-    return CTransInPlaceInputPin::Receive(sample);
-}

@@ -9,6 +9,4 @@ class CDynRateInputPin : public CTransInPlaceInputPin {
 public:
     CDynRateInputPin(CDynRateCtrl* filter, HRESULT* phr);
     ~CDynRateInputPin() override;
-
-    STDMETHODIMP Receive(IMediaSample* sample) override;
 };

@@ -2,9 +2,10 @@
 
 #include <new>
 
-#include "filter/DynRateCtrl.h"
 #include "baseclasses/TransInPlaceInputPin.h"
+#include "filter/DynRateCtrl.h"
 #include "filter/DynSeekingPassThru.h"
+#include "platform/ResultMacros.h"
 
 CDynRateOutputPin::CDynRateOutputPin(CDynRateCtrl* filter, HRESULT* phr)
     : CTransInPlaceOutputPin("CDynRateOutputPin", filter, phr, L"XForm Out"), m_filter(filter) {}
@@ -15,9 +16,7 @@ STDMETHODIMP CDynRateOutputPin::NonDelegatingQueryInterface(REFIID riid, void** 
     if (riid != IID_IMediaSeeking && riid != IID_IMediaPosition) {
         return CTransInPlaceOutputPin::NonDelegatingQueryInterface(riid, ppv);
     }
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, ppv);
     *ppv = nullptr;
     // Its own leaf lock: renderers ask for seeking from the streaming thread.
     CAutoLock lock(&m_seekingLock);
@@ -29,14 +28,13 @@ STDMETHODIMP CDynRateOutputPin::NonDelegatingQueryInterface(REFIID riid, void** 
             return E_OUTOFMEMORY;
         }
         Microsoft::WRL::ComPtr<ISeekingPassThru> passThru;
-        seeking->NonDelegatingQueryInterface(IID_PPV_ARGS(&passThru));
-        passThru->Init(FALSE, m_filter->InputPin());
+        hr = seeking->NonDelegatingQueryInterface(IID_PPV_ARGS(&passThru));
+        if (FAILED(hr)) {
+            delete seeking; // no reference was handed out
+            return hr;
+        }
+        RETURN_IF_FAILED(passThru->Init(FALSE, m_filter->InputPin()));
         m_seeking = passThru;
     }
     return m_seeking->QueryInterface(riid, ppv);
-}
-
-HRESULT CDynRateOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
-                                             double rate) {
-    return CTransInPlaceOutputPin::DeliverNewSegment(start, stop, rate);
 }

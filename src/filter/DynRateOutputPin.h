@@ -14,11 +14,10 @@ public:
     ~CDynRateOutputPin() override;
 
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-    HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 private:
     CDynRateCtrl* m_filter;
-    CCritSec m_seekingLock;
+    CCritSec m_seekingLock{"DynRateOutputPin.h: CDynRateOutputPin.m_seekingLock"};
     // Created on the first seeking query; lives as long as the pin.
     Microsoft::WRL::ComPtr<IUnknown> m_seeking;
 };

@@ -36,8 +36,8 @@ CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
 // Input time to output time within a segment. Before the reference point the
 // history maps proportionally onto 0..Trans0; with Orig0 at 0 that would divide
 // 0 by 0, so the rate formula serves there too.
-inline REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
-                                              const Stops& reference) const {
+REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
+                                       const Stops& reference) const {
     if (time >= reference.input || reference.input == 0) {
         if (IsPlainTime(time) && IsPlainTime(reference.input) && IsPlainTime(reference.output)) {
             return PlainRateFormula(time, reference.input, rate, reference.output);
@@ -50,23 +50,81 @@ inline REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
                        TimeToDouble(reference.input));
 }
 
-void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME output) {
+namespace {
+
+uint32_t LowWord(REFERENCE_TIME time) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(time));
+}
+
+uint32_t HighWord(REFERENCE_TIME time) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(time) >> 32);
+}
+
+REFERENCE_TIME FromWords(uint32_t low, uint32_t high) {
+    return static_cast<REFERENCE_TIME>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+} // namespace
+
+CRateEngine::CRateEngine() {
+    SetReferencePoints(0, 0);
+}
+
+void CRateEngine::SetReferencePoints(REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
+    m_orig0 = orig0;
+    m_trans0 = trans0;
+    if (!IsPlainTime(orig0) || !IsPlainTime(trans0)) {
+        m_plainFrom = kPlainTimeLimit;
+    } else {
+        // With the reference at 0 every time takes the rate formula.
+        m_plainFrom = orig0 == 0 ? -kPlainTimeLimit : orig0;
+    }
+}
+
+// Cold: a stream comes here only before its reference point or near the ends of
+// the time range.
+__attribute__((noinline, cold)) REFERENCE_TIME
+CRateEngine::MapStreamingChecked(REFERENCE_TIME time) const {
+    return MapForward(time, m_appliedRate, {m_orig0, m_trans0});
+}
+
+// The case a stream spends its time in, without the checks MapForward makes for
+// times near the limits and before the reference point.
+inline REFERENCE_TIME CRateEngine::MapStreaming(REFERENCE_TIME time) const {
+    if (IsPlainTime(time) && time >= m_plainFrom) {
+        return PlainRateFormula(time, m_orig0, m_appliedRate, m_trans0);
+    }
+    return MapStreamingChecked(time);
+}
+
+inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME output) {
     const unsigned sequence = m_stopsSequence.load(std::memory_order_relaxed);
     m_stopsSequence.store(sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    m_lastInputStop.store(input, std::memory_order_relaxed);
-    m_lastOutputStop.store(output, std::memory_order_relaxed);
+    m_publishedStops[0].store(LowWord(input), std::memory_order_relaxed);
+    m_publishedStops[1].store(HighWord(input), std::memory_order_relaxed);
+    m_publishedStops[2].store(LowWord(output), std::memory_order_relaxed);
+    m_publishedStops[3].store(HighWord(output), std::memory_order_relaxed);
     m_stopsSequence.store(sequence + 2, std::memory_order_release);
+}
+
+inline CRateEngine::Stops CRateEngine::StreamingStops() const {
+    return {FromWords(m_publishedStops[0].load(std::memory_order_relaxed),
+                      m_publishedStops[1].load(std::memory_order_relaxed)),
+            FromWords(m_publishedStops[2].load(std::memory_order_relaxed),
+                      m_publishedStops[3].load(std::memory_order_relaxed))};
 }
 
 CRateEngine::Stops CRateEngine::ReadStops() const {
     for (;;) {
         const unsigned before = m_stopsSequence.load(std::memory_order_acquire);
-        const Stops stops{m_lastInputStop.load(std::memory_order_relaxed),
-                          m_lastOutputStop.load(std::memory_order_relaxed)};
+        uint32_t words[4];
+        for (int i = 0; i < 4; ++i) {
+            words[i] = m_publishedStops[i].load(std::memory_order_relaxed);
+        }
         std::atomic_thread_fence(std::memory_order_acquire);
         if ((before & 1u) == 0 && m_stopsSequence.load(std::memory_order_relaxed) == before) {
-            return stops;
+            return {FromWords(words[0], words[1]), FromWords(words[2], words[3])};
         }
     }
 }
@@ -89,8 +147,7 @@ void CRateEngine::SetSettingsListener(SettingsListener listener, void* context) 
 }
 
 void CRateEngine::ClearReferencePoints() {
-    m_orig0 = 0;
-    m_trans0 = 0;
+    SetReferencePoints(0, 0);
     m_mappedStopValid = false;
     m_transitionPending = false;
     PublishStops(0, 0);
@@ -104,8 +161,7 @@ void CRateEngine::ApplySettings() {
     CAutoLock lock(&m_rateLock);
     if (m_transitionPending) {
         const Stops last = ReadStops();
-        m_orig0 = last.input;
-        m_trans0 = last.output;
+        SetReferencePoints(last.input, last.output);
         m_transitionPending = false;
         if (IsTraceEnabled()) {
             TracePrint("\n\nCDynRateCtrl::RateChangeTransition() == Orig0=%s,Trans0=%s ======= ",
@@ -118,45 +174,45 @@ void CRateEngine::ApplySettings() {
 }
 
 HRESULT CRateEngine::Transform(IMediaSample* sample) {
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    if (FAILED(sample->GetTime(&start, &stop))) {
+    // Pairs, so that each is cleared with one wide store.
+    REFERENCE_TIME times[2] = {0, 0};
+    if (FAILED(sample->GetTime(&times[0], &times[1]))) {
         // No time stamps: deliver the sample as it is and keep the state.
         return S_OK;
     }
     if (m_settingsVersion.load(std::memory_order_acquire) != m_appliedVersion) {
         ApplySettings();
     }
-    const double rate = m_appliedRate;
-    const Stops reference{m_orig0, m_trans0};
+    const REFERENCE_TIME start = times[0];
+    const REFERENCE_TIME stop = times[1];
     // A contiguous stream starts each sample where the previous one stopped, so
     // that stop's mapping, made with the same settings, is the start's.
-    const REFERENCE_TIME lastInputStop = m_lastInputStop.load(std::memory_order_relaxed);
-    REFERENCE_TIME newStart = m_mappedStopValid && start == lastInputStop
-                                  ? m_mappedStop
-                                  : MapForward(start, rate, reference);
-    REFERENCE_TIME newStop = MapForward(stop, rate, reference);
+    const Stops last = StreamingStops();
+    REFERENCE_TIME newStart = m_mappedStop;
+    if (!m_mappedStopValid || start != last.input) {
+        newStart = MapStreaming(start);
+        m_mappedStopValid = true;
+    }
+    REFERENCE_TIME newStop = MapStreaming(stop);
     m_mappedStop = newStop;
-    m_mappedStopValid = true;
     if (newStop == newStart) {
         newStop = SaturatingAdd(newStart, 1);
     }
     // At 1x and above, a hole after the previous sample is closed.
-    const REFERENCE_TIME lastOutputStop = m_lastOutputStop.load(std::memory_order_relaxed);
-    if (lastOutputStop > 0 && lastOutputStop < newStart && rate >= 1.0) {
+    const REFERENCE_TIME lastOutputStop = last.output;
+    if (lastOutputStop > 0 && lastOutputStop < newStart && m_appliedRate >= 1.0) {
         newStart = lastOutputStop;
     }
     PublishStops(stop, newStop);
     // The media times come after the arithmetic, which runs on while the calls do.
-    REFERENCE_TIME mediaStart = 0;
-    REFERENCE_TIME mediaStop = 0;
-    if (FAILED(sample->GetMediaTime(&mediaStart, &mediaStop))) {
-        mediaStart = m_sampleCounter;
-        mediaStop = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
+    REFERENCE_TIME mediaTimes[2] = {0, 0};
+    if (FAILED(sample->GetMediaTime(&mediaTimes[0], &mediaTimes[1]))) {
+        mediaTimes[0] = m_sampleCounter;
+        mediaTimes[1] = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
     }
     // Wraps like the 32-bit counter it is, without signed overflow.
     m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
-    sample->SetMediaTime(&mediaStart, &mediaStop);
+    sample->SetMediaTime(&mediaTimes[0], &mediaTimes[1]);
     sample->SetTime(&newStart, &newStop);
     return S_OK;
 }

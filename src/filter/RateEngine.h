@@ -3,8 +3,9 @@
 #include <strmif.h>
 
 #include <atomic>
+#include <cstdint>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 // The re-timing engine: maps sample times from input to output time at the
 // effective rate, with reference points that keep the output time line continuous
@@ -47,7 +48,7 @@ public:
         LONG sampleCounter;
     };
 
-    CRateEngine() = default;
+    CRateEngine();
     CRateEngine(const CRateEngine&) = delete;
     CRateEngine& operator=(const CRateEngine&) = delete;
 
@@ -68,8 +69,6 @@ public:
 
     // The rate every conversion uses: the rate while enabled, else 1.0.
     double EffectiveRate();
-
-    CCritSec* RateLock() { return &m_rateLock; }
 
     // Called, under the rate lock, after every stored change of a setting.
     using SettingsListener = void (*)(void* context);
@@ -121,6 +120,12 @@ private:
     // taken at the last stops.
     Stops ReferencePointsLocked() const;
     REFERENCE_TIME MapForward(REFERENCE_TIME time, double rate, const Stops& reference) const;
+    // MapForward with the applied rate and reference points, for the streaming path;
+    // the checked form is kept out of line.
+    REFERENCE_TIME MapStreaming(REFERENCE_TIME time) const;
+    REFERENCE_TIME MapStreamingChecked(REFERENCE_TIME time) const;
+    // The streaming reference points, with what the streaming path derives from them.
+    void SetReferencePoints(REFERENCE_TIME orig0, REFERENCE_TIME trans0);
     // A stored setting changed: a rate change transition when `transition`, and
     // the streaming path picks the setting up before its next sample.
     void SettingChangedLocked(bool transition);
@@ -135,9 +140,11 @@ private:
     // is read whole without a lock.
     void PublishStops(REFERENCE_TIME input, REFERENCE_TIME output);
     Stops ReadStops() const;
+    // The streaming side's own view, without the sequence counter.
+    Stops StreamingStops() const;
 
     // Settings side, under the rate lock.
-    CCritSec m_rateLock;
+    CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};
     VARIANT_BOOL m_enable = Enabled;
     double m_rate = DefaultRate;
     bool m_transitionPending = false;
@@ -159,12 +166,17 @@ private:
     double m_appliedRate = DefaultRate;
     REFERENCE_TIME m_orig0 = 0;
     REFERENCE_TIME m_trans0 = 0;
+    // The lowest time MapStreaming maps by the plain rate formula (any plain time
+    // at or above it); beyond every plain time when a reference point is not plain.
+    REFERENCE_TIME m_plainFrom;
     // The last sample's input stop mapped with the applied settings, before the
     // one-unit and hole adjustments.
     REFERENCE_TIME m_mappedStop = 0;
     bool m_mappedStopValid = false;
+    // The last stops as 32-bit words (input low, high, output low, high): the
+    // sequence counter keeps the pair whole, and a 64-bit atomic on a 32-bit
+    // target would move each value through memory into an SSE2 register.
     std::atomic<unsigned> m_stopsSequence{0};
-    std::atomic<REFERENCE_TIME> m_lastInputStop{0};
-    std::atomic<REFERENCE_TIME> m_lastOutputStop{0};
+    std::atomic<uint32_t> m_publishedStops[4] = {{0}, {0}, {0}, {0}};
     LONG m_sampleCounter = 0;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include "persist/BaseBuffer.h"
+#include "platform/BaseBuffer.h"
 
 // Common state of the block encoders. An output area of null means the object's own
 // storage, grown as it fills; GetEncoded or GetDecoded then hands the result out.

@@ -1,9 +1,10 @@
 #include "persist/IniFilePersistence.h"
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
+#include "platform/HRFailedException.h"
+#include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -17,17 +18,13 @@ CQKIniFilePersistence::CQKIniFilePersistence(const char* fileName, const char* s
 
 HRESULT CQKIniFilePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
                                     DWORD vt) {
-    if (name == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, name);
     return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKIniFilePersistence::Write(const void* data, LONG size, const char* name,
                                      PersistKind kind, DWORD vt) {
-    if (name == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, name);
     return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
 }
 
@@ -40,20 +37,8 @@ HRESULT CQKIniFilePersistence::ReadValue(void* data, LONG size, const char* name
     if (kind == PERSIST_VALUE && length >= kIniTextBufferSize - 1) {
         return DISP_E_OVERFLOW;
     }
-    // A missing key and an empty one are alike.
-    if (text[0] == '\0' && kind != PERSIST_STRING) {
-        return E_FAIL;
-    }
-    switch (kind) {
-    case PERSIST_VALUE:
-        return TextToValue(AnsiToWide(text), data, size, vt);
-    case PERSIST_STRING:
-        return CopyTextToBuffer(text, data, size);
-    case PERSIST_BINARY:
-        return E_NOTIMPL;
-    default:
-        return S_OK; // the key is present; nothing to move
-    }
+    // A missing key and an empty one are alike; binary values have no INI form.
+    return CopyStoredText(std::string(text), data, size, kind, vt, nullptr);
 }
 
 HRESULT CQKIniFilePersistence::WriteValue(const void* data, LONG size, const char* name,
@@ -69,10 +54,7 @@ HRESULT CQKIniFilePersistence::WriteValue(const void* data, LONG size, const cha
         return E_NOTIMPL;
     }
     std::wstring text;
-    const HRESULT hr = TextToStore(data, size, kind, vt, &text);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(TextToStore(data, size, kind, vt, &text));
     return WritePrivateProfileStringA(m_sectionName.c_str(), name, WideToAnsi(text).c_str(),
                                       m_fileName.c_str())
                ? S_OK

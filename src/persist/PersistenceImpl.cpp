@@ -2,15 +2,16 @@
 
 #include <climits>
 #include <cstring>
-#include <cwchar>
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
 #include "persist/IniFilePersistence.h"
 #include "persist/RegReadablePersistence.h"
 #include "persist/RegistryRoutines.h"
 #include "persist/StreamPersistence.h"
 #include "persist/XmlFilePersistence.h"
+#include "platform/HRFailedException.h"
+#include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
+#include "platform/UniqueHandle.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -43,29 +44,6 @@ HRESULT LastErrorResult() {
     return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
-std::string AnsiPath(const wchar_t* path) {
-    return path == nullptr ? std::string() : WideToAnsi(path, wcslen(path));
-}
-
-// A file handle closed when the object goes.
-class CFileHandle {
-public:
-    explicit CFileHandle(HANDLE handle) : m_handle(handle) {}
-    ~CFileHandle() {
-        if (IsValid()) {
-            CloseHandle(m_handle);
-        }
-    }
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-
-    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
 } // namespace
 
 HRESULT CQKPersistenceImpl::RunOwner(IQKPersistence* backEnd, ArchiveDirection direction,
@@ -94,10 +72,7 @@ HRESULT CQKPersistenceImpl::SaveToBlock(IQKSerializable* owner, std::vector<BYTE
     }
     block->assign(static_cast<size_t>(length), 0);
     ULONG got = 0;
-    const HRESULT hr = stream->Read(block->data(), static_cast<ULONG>(length), &got);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(stream->Read(block->data(), static_cast<ULONG>(length), &got));
     return got == length ? S_OK : E_FAIL;
 }
 
@@ -123,17 +98,15 @@ ULONGLONG CQKPersistenceImpl::GetSize(IQKSerializable* owner) {
 }
 
 HRESULT CQKPersistenceImpl::SaveStream(IStream* stream, IQKSerializable* owner) {
-    if (stream == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKStreamPersistence(stream), ARCHIVE_SAVE, owner); });
 }
 
 HRESULT CQKPersistenceImpl::LoadStream(IStream* stream, IQKSerializable* owner) {
-    if (stream == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, stream);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKStreamPersistence(stream), ARCHIVE_LOAD, owner); });
 }
@@ -142,9 +115,7 @@ HRESULT CQKPersistenceImpl::SaveMemory(BYTE* buffer, IQKSerializable* owner) {
     if (buffer == nullptr) {
         return E_INVALIDARG;
     }
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         std::vector<BYTE> block;
         const HRESULT hr = SaveToBlock(owner, &block);
@@ -159,9 +130,7 @@ HRESULT CQKPersistenceImpl::LoadMemory(const BYTE* buffer, IQKSerializable* owne
     if (buffer == nullptr) {
         return E_INVALIDARG;
     }
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         // The buffer carries no length: it is what the owner's current values occupy.
         const ULONG length = static_cast<ULONG>(GetSize(owner));
@@ -171,15 +140,11 @@ HRESULT CQKPersistenceImpl::LoadMemory(const BYTE* buffer, IQKSerializable* owne
 
 HRESULT CQKPersistenceImpl::SaveRegBinary(HKEY root, const char* subkey, const char* valueName,
                                           IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         std::vector<BYTE> block;
-        const HRESULT hr = SaveToBlock(owner, &block);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(SaveToBlock(owner, &block));
         return WriteRegistryBlock(root, subkey, valueName, block.data(),
                                   static_cast<DWORD>(block.size()))
                    ? S_OK
@@ -189,9 +154,8 @@ HRESULT CQKPersistenceImpl::SaveRegBinary(HKEY root, const char* subkey, const c
 
 HRESULT CQKPersistenceImpl::LoadRegBinary(HKEY root, const char* subkey, const char* valueName,
                                           IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         std::vector<BYTE> block;
         if (!ReadRegistryBlob(root, subkey, valueName, &block)) {
@@ -206,11 +170,9 @@ HRESULT CQKPersistenceImpl::LoadRegBinary(HKEY root, const char* subkey, const c
 }
 
 HRESULT CQKPersistenceImpl::SaveFile(const wchar_t* path, IQKSerializable* owner) {
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
-        CFileHandle file(CreateFileA(AnsiPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+        CUniqueFile file(CreateFileA(WideToAnsi(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) {
             return LastErrorResult();
@@ -234,11 +196,9 @@ HRESULT CQKPersistenceImpl::SaveFile(const wchar_t* path, IQKSerializable* owner
 }
 
 HRESULT CQKPersistenceImpl::LoadFile(const wchar_t* path, IQKSerializable* owner) {
-    if (owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
-        CFileHandle file(CreateFileA(AnsiPath(path).c_str(), GENERIC_READ, 0, nullptr,
+        CUniqueFile file(CreateFileA(WideToAnsi(path).c_str(), GENERIC_READ, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) {
             return LastErrorResult();
@@ -262,9 +222,9 @@ HRESULT CQKPersistenceImpl::LoadFile(const wchar_t* path, IQKSerializable* owner
 
 HRESULT CQKPersistenceImpl::SaveIni(const char* fileName, const char* sectionName,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || sectionName == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, sectionName);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_SAVE, owner);
     });
@@ -272,9 +232,9 @@ HRESULT CQKPersistenceImpl::SaveIni(const char* fileName, const char* sectionNam
 
 HRESULT CQKPersistenceImpl::LoadIni(const char* fileName, const char* sectionName,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || sectionName == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, sectionName);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_LOAD, owner);
     });
@@ -282,43 +242,38 @@ HRESULT CQKPersistenceImpl::LoadIni(const char* fileName, const char* sectionNam
 
 HRESULT CQKPersistenceImpl::SaveXml(const char* fileName, const char* title,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || title == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, title);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall([&] {
         CQKXMLFilePersistence* backEnd = new CQKXMLFilePersistence(fileName, title);
         // The archive holds the back end; the document is written while it still lives, so
         // the write's result is the save's.
         CQKArchive archive(backEnd, ARCHIVE_SAVE, m_version);
-        const HRESULT hr = owner->Serialize(&archive);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(owner->Serialize(&archive));
         return backEnd->Save();
     });
 }
 
 HRESULT CQKPersistenceImpl::LoadXml(const char* fileName, const char* title,
                                     IQKSerializable* owner) {
-    if (fileName == nullptr || title == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, fileName);
+    RETURN_HR_IF_NULL(E_POINTER, title);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKXMLFilePersistence(fileName, title), ARCHIVE_LOAD, owner); });
 }
 
 HRESULT CQKPersistenceImpl::SaveRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_SAVE, owner); });
 }
 
 HRESULT CQKPersistenceImpl::LoadRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
-    if (subkey == nullptr || owner == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, subkey);
+    RETURN_HR_IF_NULL(E_POINTER, owner);
     return GuardedCall(
         [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_LOAD, owner); });
 }

@@ -1,10 +1,10 @@
 #include "persist/RegReadablePersistence.h"
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
 #include "persist/RegistryRoutines.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
+#include "platform/HRFailedException.h"
+#include "platform/ResultMacros.h"
 
 HRESULT CQKRegReadablePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
                                         DWORD vt) {
@@ -30,17 +30,7 @@ HRESULT CQKRegReadablePersistence::ReadValue(void* data, LONG size, const char* 
     if (!ReadRegistryText(m_root, m_subkey.c_str(), name, &text)) {
         return E_FAIL;
     }
-    if (text.empty() && kind != PERSIST_STRING) {
-        return E_FAIL;
-    }
-    switch (kind) {
-    case PERSIST_VALUE:
-        return TextToValue(text, data, size, vt);
-    case PERSIST_STRING:
-        return CopyTextToBuffer(WideToAnsi(text), data, size);
-    default:
-        return S_OK; // present as a non-empty REG_SZ; nothing to move
-    }
+    return CopyStoredText(text, data, size, kind, vt, nullptr);
 }
 
 HRESULT CQKRegReadablePersistence::WriteValue(const void* data, LONG size, const char* name,
@@ -54,9 +44,6 @@ HRESULT CQKRegReadablePersistence::WriteValue(const void* data, LONG size, const
                    : E_FAIL;
     }
     std::wstring text;
-    const HRESULT hr = TextToStore(data, size, kind, vt, &text);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(TextToStore(data, size, kind, vt, &text));
     return WriteRegistryText(m_root, m_subkey.c_str(), name, text) ? S_OK : E_FAIL;
 }

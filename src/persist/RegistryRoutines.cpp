@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "persist/AnsiText.h"
+#include "platform/TextConversion.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
@@ -11,67 +12,54 @@ const DWORD kFirstReadCapacity = 256;
 // Reads tried while other writers keep making a value longer.
 const int kReadAttempts = 16;
 
-// An open registry key, closed when the object goes.
-class CRegistryKey {
-public:
-    CRegistryKey(HKEY root, const char* subkey) {
-        if (RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &m_key, nullptr) != ERROR_SUCCESS) {
-            m_key = nullptr;
-        }
+// root\subkey, created when missing; an invalid key when it cannot be opened.
+CUniqueHkey OpenKey(HKEY root, const char* subkey) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
+        return CUniqueHkey(); // what a failed call leaves in key is not a key
     }
-    ~CRegistryKey() {
-        if (m_key != nullptr) {
-            RegCloseKey(m_key);
-        }
-    }
-    CRegistryKey(const CRegistryKey&) = delete;
-    CRegistryKey& operator=(const CRegistryKey&) = delete;
+    return CUniqueHkey(key);
+}
 
-    HKEY Get() const { return m_key; }
-
-    // The value's bytes when it exists with the given type. Each read returns one whole
-    // value; when another writer has made it longer than the buffer meanwhile, the read is
-    // repeated with room for the length it reports.
-    bool Query(const char* name, DWORD expectedType, std::vector<BYTE>* bytes) const {
-        if (m_key == nullptr) {
-            return false;
-        }
-        DWORD capacity = kFirstReadCapacity;
-        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-            bytes->assign(capacity, 0);
-            DWORD type = 0;
-            DWORD length = capacity;
-            const LONG status =
-                RegQueryValueExA(m_key, name, nullptr, &type, bytes->data(), &length);
-            if (status == ERROR_MORE_DATA) {
-                capacity = length > capacity ? length : capacity * 2;
-                continue;
-            }
-            if (status != ERROR_SUCCESS || type != expectedType || length > capacity) {
-                return false;
-            }
-            bytes->resize(length);
-            return true;
-        }
+// The value's bytes when it exists with the given type. Each read returns one whole value;
+// when another writer has made it longer than the buffer meanwhile, the read is repeated
+// with room for the length it reports.
+bool QueryValue(const CUniqueHkey& key, const char* name, DWORD expectedType,
+                std::vector<BYTE>* bytes) {
+    if (!key) {
         return false;
     }
-
-    bool Set(const char* name, DWORD type, const void* data, DWORD size) const {
-        return m_key != nullptr &&
-               RegSetValueExA(m_key, name, 0, type, static_cast<const BYTE*>(data), size) ==
-                   ERROR_SUCCESS;
+    DWORD capacity = kFirstReadCapacity;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        bytes->assign(capacity, 0);
+        DWORD type = 0;
+        DWORD length = capacity;
+        const LONG status =
+            RegQueryValueExA(key.Get(), name, nullptr, &type, bytes->data(), &length);
+        if (status == ERROR_MORE_DATA) {
+            capacity = length > capacity ? length : capacity * 2;
+            continue;
+        }
+        if (status != ERROR_SUCCESS || type != expectedType || length > capacity) {
+            return false;
+        }
+        bytes->resize(length);
+        return true;
     }
+    return false;
+}
 
-private:
-    HKEY m_key = nullptr;
-};
+bool SetValue(const CUniqueHkey& key, const char* name, DWORD type, const void* data, DWORD size) {
+    return key && RegSetValueExA(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size) ==
+                      ERROR_SUCCESS;
+}
 
 } // namespace
 
 bool ReadRegistryText(HKEY root, const char* subkey, const char* name, std::wstring* text) {
     std::vector<BYTE> bytes;
-    if (!CRegistryKey(root, subkey).Query(name, REG_SZ, &bytes)) {
+    if (!QueryValue(OpenKey(root, subkey), name, REG_SZ, &bytes)) {
         return false;
     }
     // Only the stored bytes form the text, up to the first zero if there is one.
@@ -82,7 +70,7 @@ bool ReadRegistryText(HKEY root, const char* subkey, const char* name, std::wstr
 
 bool ReadRegistryBlock(HKEY root, const char* subkey, const char* name, void* data, DWORD size) {
     std::vector<BYTE> bytes;
-    if (!CRegistryKey(root, subkey).Query(name, REG_BINARY, &bytes) || bytes.size() != size) {
+    if (!QueryValue(OpenKey(root, subkey), name, REG_BINARY, &bytes) || bytes.size() != size) {
         return false;
     }
     if (size != 0) {
@@ -92,16 +80,16 @@ bool ReadRegistryBlock(HKEY root, const char* subkey, const char* name, void* da
 }
 
 bool ReadRegistryBlob(HKEY root, const char* subkey, const char* name, std::vector<BYTE>* block) {
-    return CRegistryKey(root, subkey).Query(name, REG_BINARY, block);
+    return QueryValue(OpenKey(root, subkey), name, REG_BINARY, block);
 }
 
 bool WriteRegistryText(HKEY root, const char* subkey, const char* name, const std::wstring& text) {
     const std::string ansi = WideToAnsi(text);
-    return CRegistryKey(root, subkey)
-        .Set(name, REG_SZ, ansi.c_str(), static_cast<DWORD>(ansi.size() + 1));
+    const size_t bytes = ansi.size() + 1; // with the terminating zero
+    return SetValue(OpenKey(root, subkey), name, REG_SZ, ansi.c_str(), static_cast<DWORD>(bytes));
 }
 
 bool WriteRegistryBlock(HKEY root, const char* subkey, const char* name, const void* data,
                         DWORD size) {
-    return CRegistryKey(root, subkey).Set(name, REG_BINARY, data, size);
+    return SetValue(OpenKey(root, subkey), name, REG_BINARY, data, size);
 }

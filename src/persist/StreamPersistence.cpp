@@ -3,8 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "persist/AnsiText.h"
-#include "persist/HRFailedException.h"
+#include "platform/HRFailedException.h"
+#include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ HRESULT ReadFully(IStream* stream, void* data, ULONG count, ULONG* got) {
     *got = 0;
     while (*got < count) {
         ULONG piece = 0;
-        const HRESULT hr = stream->Read(target + *got, count - *got, &piece);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(stream->Read(target + *got, count - *got, &piece));
         if (piece == 0) {
             break;
         }
@@ -36,10 +34,7 @@ HRESULT ReadFully(IStream* stream, void* data, ULONG count, ULONG* got) {
 HRESULT ReadWhole(IStream* stream, void* data, ULONG count) {
     std::vector<BYTE> value(count);
     ULONG got = 0;
-    const HRESULT hr = ReadFully(stream, value.data(), count, &got);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(ReadFully(stream, value.data(), count, &got));
     if (got == 0 && count != 0) {
         return S_FALSE;
     }
@@ -61,10 +56,7 @@ HRESULT ReadExactly(IStream* stream, ULONG count, std::vector<BYTE>* bytes) {
         const ULONG wanted = static_cast<ULONG>(
             count - bytes->size() < sizeof(chunk) ? count - bytes->size() : sizeof(chunk));
         ULONG got = 0;
-        const HRESULT hr = ReadFully(stream, chunk, wanted, &got);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(ReadFully(stream, chunk, wanted, &got));
         bytes->insert(bytes->end(), chunk, chunk + got);
         if (got < wanted) {
             return E_FAIL;
@@ -82,10 +74,7 @@ HRESULT ReadWord(IStream* stream, DWORD* word) {
 // Writes all count bytes; a stream that takes fewer is full.
 HRESULT WriteAll(IStream* stream, const void* data, ULONG count) {
     ULONG written = 0;
-    const HRESULT hr = stream->Write(data, count, &written);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(stream->Write(data, count, &written));
     return written == count ? S_OK : STG_E_MEDIUMFULL;
 }
 
@@ -121,23 +110,16 @@ HRESULT CQKStreamPersistence::WriteString(const char* text) {
         return E_FAIL;
     }
     const DWORD header[2] = {kUtf16StringMarker, static_cast<DWORD>(wide.size())};
-    HRESULT hr = WriteAll(m_stream.Get(), &header[0], sizeof(DWORD));
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = WriteAll(m_stream.Get(), &header[1], sizeof(DWORD));
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return WriteAll(m_stream.Get(), wide.data(), static_cast<ULONG>(wide.size() * sizeof(wchar_t)));
+    RETURN_IF_FAILED(WriteAll(m_stream.Get(), &header[0], sizeof(DWORD)));
+    RETURN_IF_FAILED(WriteAll(m_stream.Get(), &header[1], sizeof(DWORD)));
+    const size_t bytes = wide.size() * sizeof(wchar_t);
+    return WriteAll(m_stream.Get(), wide.data(), static_cast<ULONG>(bytes));
 }
 
 // The caller's buffer of size bytes receives the text and its terminator only when both fit;
 // otherwise nothing is written and the result is E_FAIL.
 HRESULT CQKStreamPersistence::ReadString(char* data, LONG size) {
-    if (data == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, data);
     DWORD word = 0;
     HRESULT hr = ReadWord(m_stream.Get(), &word);
     if (hr != S_OK) {
@@ -154,10 +136,7 @@ HRESULT CQKStreamPersistence::ReadString(char* data, LONG size) {
         if (hr != S_OK || units >= kStringUnitLimit) {
             return E_FAIL;
         }
-        hr = ReadExactly(m_stream.Get(), units * sizeof(wchar_t), &bytes);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(ReadExactly(m_stream.Get(), units * sizeof(wchar_t), &bytes));
         std::wstring wide(units, L'\0');
         memcpy(&wide[0], bytes.data(), bytes.size());
         text = WideToAnsi(wide);
@@ -166,10 +145,7 @@ HRESULT CQKStreamPersistence::ReadString(char* data, LONG size) {
         if (size < 1 || word > static_cast<DWORD>(size - 1)) {
             return E_FAIL;
         }
-        hr = ReadExactly(m_stream.Get(), word, &bytes);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(ReadExactly(m_stream.Get(), word, &bytes));
         text.assign(bytes.begin(), bytes.end());
     }
     if (size < 1 || text.size() > static_cast<size_t>(size - 1)) {

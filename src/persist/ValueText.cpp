@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "persist/AnsiText.h"
+#include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 namespace {
 
@@ -103,10 +104,7 @@ HRESULT TextToValue(const std::wstring& text, void* data, LONG size, DWORD vt) {
     }
     // A text that is no value of the type fails with the conversion's reason; the target
     // keeps what it held, as for a missing value.
-    const HRESULT hr = VariantChangeType(value.Get(), value.Get(), 0, static_cast<VARTYPE>(vt));
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(VariantChangeType(value.Get(), value.Get(), 0, static_cast<VARTYPE>(vt)));
     if (size > 0) {
         memcpy(data, value.ValueArea(), static_cast<size_t>(size));
     }
@@ -117,10 +115,7 @@ HRESULT TextToStore(const void* data, LONG size, PersistKind kind, DWORD vt, std
     text->clear();
     switch (kind) {
     case PERSIST_VALUE: {
-        const HRESULT hr = ValueToText(data, size, vt, text);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(ValueToText(data, size, vt, text));
         break;
     }
     case PERSIST_STRING:

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "persist/AnsiText.h"
 #include "persist/Base64Encoder.h"
-#include "persist/Bstr.h"
 #include "persist/FolderCreation.h"
-#include "persist/HRFailedException.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
+#include "platform/Bstr.h"
+#include "platform/HRFailedException.h"
+#include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -64,17 +65,12 @@ VARIANT BorrowedStringVariant(const CBstr& text) {
 
 HRESULT CreateDocument(ComPtr<IXMLDOMDocument>* document) {
     ComPtr<IXMLDOMDocument> created;
-    HRESULT hr =
-        CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                         reinterpret_cast<void**>(created.GetAddressOf()));
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (FAILED(hr = created->put_validateOnParse(VARIANT_FALSE)) ||
-        FAILED(hr = created->put_resolveExternals(VARIANT_FALSE)) ||
-        FAILED(hr = created->put_preserveWhiteSpace(VARIANT_FALSE))) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IXMLDOMDocument,
+                                      reinterpret_cast<void**>(created.GetAddressOf())));
+    RETURN_IF_FAILED(created->put_validateOnParse(VARIANT_FALSE));
+    RETURN_IF_FAILED(created->put_resolveExternals(VARIANT_FALSE));
+    RETURN_IF_FAILED(created->put_preserveWhiteSpace(VARIANT_FALSE));
     *document = created;
     return S_OK;
 }
@@ -98,10 +94,7 @@ HRESULT LoadDocument(const std::string& fileName, ComPtr<IXMLDOMDocument>* docum
 // is not read.
 HRESULT RefuseDocumentType(IXMLDOMDocument* document) {
     ComPtr<IXMLDOMDocumentType> documentType;
-    const HRESULT hr = document->get_doctype(&documentType);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(document->get_doctype(&documentType));
     return documentType != nullptr ? E_FAIL : S_OK;
 }
 
@@ -109,21 +102,14 @@ HRESULT RefuseDocumentType(IXMLDOMDocument* document) {
 HRESULT FindParameters(IXMLDOMDocument* document, ComPtr<IXMLDOMNode>* parameters) {
     ComPtr<IXMLDOMNodeList> list;
     const CBstr tagName(kParametersElement);
-    HRESULT hr = document->getElementsByTagName(tagName.Get(), &list);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(document->getElementsByTagName(tagName.Get(), &list));
+    RETURN_HR_IF_NULL(E_FAIL, list);
     LONG length = 0;
-    if (list == nullptr || FAILED(hr = list->get_length(&length))) {
-        return FAILED(hr) ? hr : E_FAIL;
-    }
+    RETURN_IF_FAILED(list->get_length(&length));
     if (length == 0) {
         return S_FALSE;
     }
-    hr = list->get_item(0, parameters->ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(list->get_item(0, parameters->ReleaseAndGetAddressOf()));
     return *parameters == nullptr ? S_FALSE : S_OK;
 }
 
@@ -184,9 +170,7 @@ HRESULT DecodeBase64(const std::wstring& text, void* data, LONG size) {
     }
     // Only the decoded bytes exist; the rest of data keeps what it held.
     if (got > 0) {
-        if (data == nullptr) {
-            return E_POINTER;
-        }
+        RETURN_HR_IF_NULL(E_POINTER, data);
         memcpy(data, area.data(), static_cast<size_t>(got));
     }
     return S_OK;
@@ -196,26 +180,17 @@ HRESULT DecodeBase64(const std::wstring& text, void* data, LONG size) {
 // text is asked for as a whole.
 HRESULT CheckTextLength(IXMLDOMNode* element) {
     ComPtr<IXMLDOMNode> child;
-    HRESULT hr = element->get_firstChild(&child);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(element->get_firstChild(&child));
     size_t length = 0;
     while (child != nullptr) {
         CBstr childText;
-        hr = child->get_text(childText.Receive());
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(child->get_text(childText.Receive()));
         length += childText.Text().size();
         if (length > kValueTextLimit) {
             return DISP_E_OVERFLOW;
         }
         ComPtr<IXMLDOMNode> next;
-        hr = child->get_nextSibling(&next);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(child->get_nextSibling(&next));
         child = next;
     }
     return S_OK;
@@ -264,17 +239,13 @@ bool CQKXMLFilePersistence::IsXmlFile(const char* fileName) {
 
 HRESULT CQKXMLFilePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
                                     DWORD vt) {
-    if (name == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, name);
     return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKXMLFilePersistence::Write(const void* data, LONG size, const char* name,
                                      PersistKind kind, DWORD vt) {
-    if (name == nullptr) {
-        return E_POINTER;
-    }
+    RETURN_HR_IF_NULL(E_POINTER, name);
     return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
 }
 
@@ -286,18 +257,13 @@ HRESULT CQKXMLFilePersistence::SelectMode(Mode requested) {
     m_mode = requested;
     if (requested == MODE_READING) {
         ComPtr<IXMLDOMDocument> loaded;
-        HRESULT hr = LoadDocument(m_fileName, &loaded);
-        if (FAILED(hr) || FAILED(hr = RefuseDocumentType(loaded.Get()))) {
-            return hr;
-        }
+        RETURN_IF_FAILED(LoadDocument(m_fileName, &loaded));
+        RETURN_IF_FAILED(RefuseDocumentType(loaded.Get()));
         m_document = loaded;
         return S_OK;
     }
     ComPtr<IXMLDOMDocument> document;
-    const HRESULT hr = CreateDocument(&document);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CreateDocument(&document));
     const CBstr text(NewDocumentText(m_title));
     VARIANT_BOOL success = VARIANT_FALSE;
     if (FAILED(document->loadXML(text.Get(), &success)) || success != VARIANT_TRUE) {
@@ -309,49 +275,22 @@ HRESULT CQKXMLFilePersistence::SelectMode(Mode requested) {
 
 HRESULT CQKXMLFilePersistence::ReadValue(void* data, LONG size, const char* name, PersistKind kind,
                                          DWORD vt) {
-    HRESULT hr = SelectMode(MODE_READING);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(SelectMode(MODE_READING));
     std::wstring text;
-    hr = FindValueText(name, &text);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (text.empty() && kind != PERSIST_STRING) {
-        return E_FAIL;
-    }
-    switch (kind) {
-    case PERSIST_VALUE:
-        return TextToValue(text, data, size, vt);
-    case PERSIST_STRING:
-        return CopyTextToBuffer(WideToAnsi(text), data, size);
-    case PERSIST_BINARY:
-        return DecodeBase64(text, data, size);
-    default:
-        return S_OK; // the value is present; nothing to move
-    }
+    RETURN_IF_FAILED(FindValueText(name, &text));
+    return CopyStoredText(text, data, size, kind, vt, DecodeBase64);
 }
 
 HRESULT CQKXMLFilePersistence::WriteValue(const void* data, LONG size, const char* name,
                                           PersistKind kind, DWORD vt) {
-    HRESULT hr = SelectMode(MODE_WRITING);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(SelectMode(MODE_WRITING));
     std::wstring text;
     if (kind == PERSIST_BINARY) {
-        hr = EncodeBase64(data, size, &text);
-        if (FAILED(hr)) {
-            return hr;
-        }
+        RETURN_IF_FAILED(EncodeBase64(data, size, &text));
         // The element is added whatever the encoding's length.
         return SUCCEEDED(AppendValueElement(name, text)) ? S_OK : E_FAIL;
     }
-    hr = TextToStore(data, size, kind, vt, &text);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(TextToStore(data, size, kind, vt, &text));
     return AppendValueElement(name, text);
 }
 
@@ -375,10 +314,7 @@ HRESULT CQKXMLFilePersistence::FindValueText(const char* name, std::wstring* tex
             return S_OK;
         }
         if (LowerAnsi(WideToAnsi(nodeName.Text())) == wanted) {
-            hr = CheckTextLength(child.Get());
-            if (FAILED(hr)) {
-                return hr;
-            }
+            RETURN_IF_FAILED(CheckTextLength(child.Get()));
             CBstr nodeText;
             if (FAILED(child->get_text(nodeText.Receive()))) {
                 text->clear();
@@ -414,19 +350,11 @@ HRESULT CQKXMLFilePersistence::AppendValueElement(const char* name, const std::w
         }
     }
     ComPtr<IXMLDOMNode> element;
-    hr = CreateElement(m_document.Get(), AnsiToWide(name), &element);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CreateElement(m_document.Get(), AnsiToWide(name), &element));
     ComPtr<IXMLDOMNode> appended;
-    hr = parameters->appendChild(element.Get(), &appended);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (appended == nullptr) {
-        return E_FAIL;
-    }
+    RETURN_IF_FAILED(parameters->appendChild(element.Get(), &appended));
+    RETURN_HR_IF_NULL(E_FAIL, appended);
     const CBstr value(text);
-    hr = appended->put_text(value.Get());
-    return FAILED(hr) ? hr : S_OK;
+    RETURN_IF_FAILED(appended->put_text(value.Get()));
+    return S_OK;
 }

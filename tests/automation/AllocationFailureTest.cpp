@@ -2,9 +2,9 @@
 // E_OUTOFMEMORY, and no C++ exception reaches the caller.
 #include <string>
 
-#include "automation/ModuleServer.h"
+#include "module/ModuleServer.h"
 #include "filter/RateFilterGraph.h"
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 #include "support/FailingAllocation.h"
 
 using Microsoft::WRL::ComPtr;

@@ -53,7 +53,10 @@ TEST_F(DispatchSupportTest, TypeInfoOfEachDispatch) {
     }
 }
 
-// Each dispatch numbers its members on its own.
+// Each dispatch numbers its members on its own; the filter's main dispatch also answers the
+// common members for scripts, at their own ids moved clear of its own.
+constexpr DISPID kCommonIdBase = 0x10000;
+
 TEST_F(DispatchSupportTest, NamesToDispatchIds) {
     const struct {
         IDispatch* dispatch;
@@ -64,7 +67,9 @@ TEST_F(DispatchSupportTest, NamesToDispatchIds) {
         {m_filter.Get(), L"rate", 2},
         {m_filter.Get(), L"Enable", 1},
         {m_filter.Get(), L"GetAdjustedDuration", 4},
-        {m_filter.Get(), L"FilterName", DISPID_UNKNOWN},
+        {m_filter.Get(), L"FilterName", kCommonIdBase + 1},
+        {m_filter.Get(), L"InputPinStreamSubType", kCommonIdBase + 31},
+        {m_filter.Get(), L"NoSuchMember", DISPID_UNKNOWN},
         {m_common.Get(), L"FilterName", 1},
         {m_common.Get(), L"OutSamplesPerSec", 28},
         {m_common.Get(), L"InputPinStreamSubType", 31},
@@ -83,6 +88,10 @@ TEST_F(DispatchSupportTest, MemberAndParameterNames) {
     ASSERT_EQ(S_OK, m_common->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids));
     EXPECT_EQ(11, ids[0]);
     EXPECT_EQ(0, ids[1]);
+    // Through the filter's main dispatch only the member's id moves, not its parameters'.
+    ASSERT_EQ(S_OK, m_filter->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids));
+    EXPECT_EQ(kCommonIdBase + 11, ids[0]);
+    EXPECT_EQ(0, ids[1]);
 
     std::wstring unknown = L"Speed";
     LPOLESTR unknownNames[] = {&unknown[0]};
@@ -95,7 +104,7 @@ TEST_F(DispatchSupportTest, MemberAndParameterNames) {
 // Several threads make a new filter's first dispatch calls at once; the dispatch ends up
 // holding one reference to the library's description, released with the filter.
 TEST_F(DispatchSupportTest, ConcurrentFirstCallsKeepOneTypeInfo) {
-    constexpr int kThreads = 8;
+    constexpr size_t kThreads = 8;
     for (const IID& iid : {IID_IQMVDynRateCtrl, IID_IQMMCommon}) {
         // The platform hands one description object to every loader of the library while
         // it stays loaded; the test's reference keeps it loaded.
@@ -113,7 +122,7 @@ TEST_F(DispatchSupportTest, ConcurrentFirstCallsKeepOneTypeInfo) {
             std::vector<DISPID> ids(kThreads, 0);
             std::vector<ITypeInfo*> seen(kThreads, nullptr);
             std::vector<std::thread> threads;
-            for (int i = 0; i < kThreads; ++i) {
+            for (size_t i = 0; i < kThreads; ++i) {
                 threads.emplace_back([&, i] {
                     --waiting;
                     while (!go) {
@@ -136,7 +145,7 @@ TEST_F(DispatchSupportTest, ConcurrentFirstCallsKeepOneTypeInfo) {
             for (std::thread& thread : threads) {
                 thread.join();
             }
-            for (int i = 0; i < kThreads; ++i) {
+            for (size_t i = 0; i < kThreads; ++i) {
                 EXPECT_EQ(iid == IID_IQMMCommon ? 1 : 2, ids[i]);
                 EXPECT_EQ(probe.Get(), seen[i]);
             }

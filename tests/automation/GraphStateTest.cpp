@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "diag/FourCC.h"
-#include "diag/QgryFormat.h"
+#include "media/FourCC.h"
+#include "media/QgryFormat.h"
 
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -193,8 +193,8 @@ TEST_P(FormatSizeTest, SizesComeFromTheBitmapHeaderOfTheFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AcceptedFormats, FormatSizeTest, testing::ValuesIn(kFormats),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FormatCase>& testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 } // namespace

@@ -160,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                           DISPATCH_PROPERTYGET,
                           {Variant::Long(0)},
                           DISP_E_MEMBERNOTFOUND}),
-    [](const testing::TestParamInfo<ArgumentErrorCase>& info) {
+    [](const testing::TestParamInfo<ArgumentErrorCase>& testCase) {
         std::string name;
-        for (const char* c = info.param.what; *c != '\0'; ++c) {
+        for (const char* c = testCase.param.what; *c != '\0'; ++c) {
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         }
         return name;

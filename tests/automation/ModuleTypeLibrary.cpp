@@ -1,7 +1,5 @@
 #include "ModuleTypeLibrary.h"
 
-#include <cstdlib>
-
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -15,19 +13,6 @@ ComPtr<ITypeLib> LoadFrom(const std::wstring& path) {
 }
 
 } // namespace
-
-std::wstring BuiltModulePath() {
-    // ctest passes the build directory as a path of the host, reachable through drive Z:.
-    const char* buildDir = std::getenv("QMV_BUILD_DIR");
-    if (buildDir == nullptr) {
-        return std::wstring();
-    }
-    std::wstring path = L"Z:";
-    for (const char* c = buildDir; *c != '\0'; ++c) {
-        path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    }
-    return path + L"\\src\\QMVDynRateCtrl.dll";
-}
 
 ComPtr<ITypeLib> LoadModuleTypeLibrary() {
     return LoadFrom(BuiltModulePath());

@@ -5,9 +5,7 @@
 
 #include <string>
 
-// The module built in this build's tree, as a Windows path through drive Z:; empty when the
-// build directory is not known.
-std::wstring BuiltModulePath();
+#include "support/TestFiles.h"
 
 // The type library as the built module carries it, loaded from the module's path.
 Microsoft::WRL::ComPtr<ITypeLib> LoadModuleTypeLibrary();

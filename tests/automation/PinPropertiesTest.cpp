@@ -3,7 +3,7 @@
 
 #include "common/FilterName.h"
 #include "filter/RateFilterGraph.h"
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 
 using Microsoft::WRL::ComPtr;
 

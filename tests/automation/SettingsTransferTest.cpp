@@ -9,7 +9,7 @@
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
 #include "filter/RateFilterGraph.h"
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -121,7 +121,7 @@ TEST_F(SettingsTransferTest, MemoryRoundTrip) {
     LONG size = 0;
     ASSERT_EQ(S_OK, m_common->WriteToMemory(nullptr, &size));
     ASSERT_EQ(10, size);
-    std::vector<unsigned char> buffer(size + 4, 0xCD);
+    std::vector<unsigned char> buffer(static_cast<size_t>(size) + 4, 0xCD);
     LONG written = 0;
     ASSERT_EQ(S_OK, m_common->WriteToMemory(buffer.data(), &written));
     EXPECT_EQ(size, written);

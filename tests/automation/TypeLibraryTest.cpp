@@ -268,7 +268,7 @@ void ExpectMembers(ITypeInfo* type, UINT first, int firstSlot, const std::vector
         ASSERT_HRESULT_SUCCEEDED(type->GetFuncDesc(first + static_cast<UINT>(i), &function));
         EXPECT_EQ(row.id, function->memid);
         EXPECT_EQ(row.kind, function->invkind);
-        EXPECT_EQ(static_cast<int>(firstSlot + i),
+        EXPECT_EQ(firstSlot + static_cast<int>(i),
                   function->oVft / static_cast<int>(sizeof(void*)));
         std::vector<Param> shown = row.params;
         std::wstring result = L"HRESULT";

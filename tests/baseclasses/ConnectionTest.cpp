@@ -233,7 +233,7 @@ TEST_F(ConnectionTest, PinRulesOfTheInterfaceHold) {
 
     RunWithoutClock();
     EXPECT_EQ(VFW_E_NOT_STOPPED, input->Disconnect());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Stop());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
 
     ASSERT_HRESULT_SUCCEEDED(m_graph->Disconnect(output.Get()));
     ASSERT_HRESULT_SUCCEEDED(m_graph->Disconnect(Pin(m_sinkFilter, PINDIR_INPUT).Get()));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestInPlaceFilter.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "support/TestGraph.h"
 #include "support/TestMedia.h"
 #include "support/TestSink.h"
@@ -70,7 +70,7 @@ public:
 
 private:
     BYTE m_subtract;
-    mutable CCritSec m_lock;
+    mutable CCritSec m_lock{"PlatformFiltersTest.cpp: GrabberLog.m_lock"};
     std::vector<REFERENCE_TIME> m_starts;
     std::vector<DWORD> m_hashes;
 };

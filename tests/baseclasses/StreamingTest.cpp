@@ -39,7 +39,8 @@ TEST_F(StreamingTest, SamplesPassWithTheirTimesAndData) {
         EXPECT_EQ(sent[i].syncPoint, received[i].syncPoint);
         ASSERT_EQ(sent[i].length, received[i].length);
         for (long b = 0; b < sent[i].length; ++b) {
-            ASSERT_EQ(TestPatternByte(sent[i].seed, b), received[i].head[b]) << "byte " << b;
+            ASSERT_EQ(TestPatternByte(sent[i].seed, b), received[i].head[static_cast<size_t>(b)])
+                << "byte " << b;
         }
     }
     EXPECT_EQ(4, m_filter->TransformCount());
@@ -76,17 +77,19 @@ TEST_P(AllocatorSharingTest, SharesOrCopiesAsTheFlagsDemand) {
     for (int i = 0; i < frames; ++i) {
         SCOPED_TRACE(i);
         const TestSampleSetup setup = TestSampleSetup::Frame(i, kFrame, true);
-        EXPECT_EQ(c.copies, received[i].sample != delivered[i].sample);
-        EXPECT_EQ(setup.start, received[i].start);
-        EXPECT_EQ(setup.stop, received[i].stop);
-        EXPECT_TRUE(received[i].hasMediaTime);
-        EXPECT_EQ(setup.mediaStart, received[i].mediaStart);
+        const SampleRecord& got = received[static_cast<size_t>(i)];
+        const DeliveryRecord& handed = delivered[static_cast<size_t>(i)];
+        EXPECT_EQ(c.copies, got.sample != handed.sample);
+        EXPECT_EQ(setup.start, got.start);
+        EXPECT_EQ(setup.stop, got.stop);
+        EXPECT_TRUE(got.hasMediaTime);
+        EXPECT_EQ(setup.mediaStart, got.mediaStart);
         const BYTE added = c.modifiesData ? 1 : 0;
-        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, 0) + added), received[i].head[0]);
+        EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, 0) + added), got.head[0]);
         EXPECT_EQ(static_cast<BYTE>(TestPatternByte(setup.seed, setup.length - 1) + added),
-                  received[i].head[setup.length - 1]);
+                  got.head[static_cast<size_t>(setup.length - 1)]);
         // Only a writable upstream buffer may have been changed.
-        EXPECT_EQ(!(c.modifiesData && !c.copies), delivered[i].dataUnchanged);
+        EXPECT_EQ(!(c.modifiesData && !c.copies), handed.dataUnchanged);
     }
 }
 
@@ -146,15 +149,15 @@ TEST_F(StreamingTest, OutputConnectionFailsWhenItsOwnAllocatorIsTooSmall) {
 TEST_F(StreamingTest, PauseFromStoppedStartsStreamingUnderBothLocksAndStopEndsIt) {
     AddAndConnect();
     ASSERT_HRESULT_SUCCEEDED(::RunWithoutClock(m_graph.Get()));
-    ASSERT_HRESULT_SUCCEEDED(m_control->Pause());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Pause());
     EXPECT_EQ(1, m_filter->StartCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Run());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Pause());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Pause());
     EXPECT_EQ(1, m_filter->StartCount());
     EXPECT_EQ(0, m_filter->StopCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Stop());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
     EXPECT_EQ(1, m_filter->StopCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Run());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
     EXPECT_EQ(2, m_filter->StartCount());
     EXPECT_TRUE(m_filter->LocksHeldAtStart());
 }
@@ -164,9 +167,9 @@ TEST_F(StreamingTest, PauseWithUnconnectedInputSendsEndOfStreamDownstream) {
     AddFilters();
     ASSERT_HRESULT_SUCCEEDED(ConnectFilterToSink());
     ASSERT_HRESULT_SUCCEEDED(::RunWithoutClock(m_graph.Get()));
-    ASSERT_HRESULT_SUCCEEDED(m_control->Pause());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Pause());
     EXPECT_EQ(1, m_sink->EndOfStreamCount());
-    ASSERT_HRESULT_SUCCEEDED(m_control->Run());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
     EXPECT_EQ(1, m_sink->EndOfStreamCount());
     EXPECT_EQ(0, m_filter->StartCount());
 }
@@ -206,7 +209,7 @@ TEST_F(StreamingTest, NewSegmentAndEndOfStreamReachTheSink) {
 TEST_F(StreamingTest, SamplesAreRefusedOnceStopped) {
     AddAndConnect();
     RunWithoutClock();
-    ASSERT_HRESULT_SUCCEEDED(m_control->Stop());
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
     EXPECT_HRESULT_FAILED(m_source->Deliver(TestSampleSetup::Frame(0, kFrame)));
     EXPECT_TRUE(m_sink->Samples().empty());
 }

@@ -86,14 +86,16 @@ TEST_P(HostRateTest, EverySampleIsRetimedAndTheOutputLastsInputOverRate) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sample.inStart, static_cast<REFERENCE_TIME>(i) * kFrameTime);
         EXPECT_EQ(sample.inStop, sample.inStart + kFrameTime);
-        EXPECT_EQ(sample.outStart, static_cast<REFERENCE_TIME>(sample.inStart / param.value));
-        EXPECT_EQ(sample.outStop, static_cast<REFERENCE_TIME>(sample.inStop / param.value));
+        EXPECT_EQ(sample.outStart,
+                  static_cast<REFERENCE_TIME>(static_cast<double>(sample.inStart) / param.value));
+        EXPECT_EQ(sample.outStop,
+                  static_cast<REFERENCE_TIME>(static_cast<double>(sample.inStop) / param.value));
         EXPECT_EQ(sample.rate, param.value);
     }
     EXPECT_EQ(output.playedSamples, kClipFrames);
     EXPECT_EQ(output.inputDuration, kClipFrames * kFrameTime);
     EXPECT_EQ(output.outputDuration,
-              static_cast<REFERENCE_TIME>(output.inputDuration / param.value));
+              static_cast<REFERENCE_TIME>(static_cast<double>(output.inputDuration) / param.value));
     if (param.asksToSkipFrames) {
         EXPECT_GT(output.qualityMessages, 0);
     } else {
@@ -297,8 +299,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{L"--schedule 0s=1,1500ms=0", 2, "schedule entry 1.5s=0 is out of range"},
         BadRunCase{L"--input Z:\\no\\such\\clip.avi", 1, "cannot find the input file"},
         BadRunCase{L"--input Z:\\tmp", 1, "is a folder: name a media file inside it"},
-        BadRunCase{L"--rate 2", 1, "gstreamer1.0-libav", L"notmedia.mp4"},
-        BadRunCase{L"--rate 2", 1, "no video stream", L"sound.wav"}));
+        BadRunCase{L"--rate 2", 1, "the platform reads no streams from it", L"notmedia.mp4"},
+        BadRunCase{L"--rate 2", 1, "finds no video stream in it, only other streams",
+                   L"sound.wav"}));
+
+// Played against the clock, 10 s of output cannot end within 1 s; what played is summed up.
+TEST(HostTest, ATimeOutFailsAndSaysHowToGiveItLonger) {
+    const HostRun run = RunDynRate(L"--clock --rate 0.5 --timeout 1 --quiet");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find("playback did not complete within 1 s: give it longer with --timeout"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("output duration"), std::string::npos) << run.out;
+}
 
 TEST(HostTest, HelpListsTheOptionsAndSucceeds) {
     const HostRun run = RunDynRate(L"--help");

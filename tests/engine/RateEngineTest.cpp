@@ -93,12 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         RetimeCase{"GapClosedAtRate2", On, 2.0, {{0, 400}, {500, 900}}, {{0, 200}, {200, 450}}},
         RetimeCase{"GapKeptBelowRate1", On, 0.5, {{0, 100}, {500, 900}}, {{0, 200}, {1000, 1800}}},
         RetimeCase{"FirstSampleKeepsItsStart", On, 2.0, {{1000, 1400}}, {{500, 700}}},
-        // Negative times before any rate change: the rate formula, rounded as specified.
+        // Negative times before any rate change: the rate formula, rounded by adding a half and
+        // cutting toward zero, so -200 becomes -199.
         RetimeCase{"NegativeBeforeAnyChange", On, 2.0, {{-400, 0}}, {{-199, 0}}},
         // The "no stop" marker survives at and below rate 1.0.
         RetimeCase{"NoStopAtRate1", Off, 1.0, {{0, NoStop}}, {{0, NoStop}}},
         RetimeCase{"NoStopAtRateHalf", On, 0.5, {{0, NoStop}}, {{0, NoStop}}}),
-    [](const ::testing::TestParamInfo<RetimeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RetimeCase>& testCase) { return testCase.param.name; });
 
 TEST_F(RateEngineTest, RateChangeContinuesTheOutputTimeLine) {
     EXPECT_EQ(Retime(0, 400), (Times{0, 400}));
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Lowest, Lowest},
         LimitCase{"AdjustedDurationOfNoStopAtHalf", 0.5, true, 0, LimitCase::AdjustedDuration,
                   NoStop, NoStop}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LimitCase>& testCase) { return testCase.param.name; });
 
 TEST_F(RateEngineTest, EffectiveRateClampsStoredValuesButKeepsThem) {
     struct {

@@ -34,6 +34,15 @@ TEST(TimeArithmetic, ConversionsMatchThePlainCasts) {
     for (double value : edges) {
         EXPECT_EQ(TruncateToTime(value), static_cast<REFERENCE_TIME>(value)) << value;
     }
+    constexpr REFERENCE_TIME two51 = REFERENCE_TIME{1} << 51;
+    const REFERENCE_TIME timeEdges[] = {
+        0,          -1,        1,         two51 - 1,  two51,         -two51,
+        -two51 - 1, INT64_MAX, INT64_MIN, 0xFFFFFFFF, -0x100000000LL};
+    for (REFERENCE_TIME time : timeEdges) {
+        const double expected = static_cast<double>(time);
+        const double converted = TimeToDouble(time);
+        EXPECT_EQ(std::memcmp(&expected, &converted, sizeof expected), 0) << time;
+    }
     std::mt19937_64 random(13);
     for (int i = 0; i < 200000; ++i) {
         const int shift = static_cast<int>(random() % 64);

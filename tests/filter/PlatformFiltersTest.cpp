@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(RateFilter, PlatformFilters,
                          testing::Values(ClipCase{L"rgb24.avi", "Rgb24"},
                                          ClipCase{L"yuy2.avi", "Yuy2"},
                                          ClipCase{L"mjpeg.avi", "Mjpeg"}),
-                         [](const testing::TestParamInfo<ClipCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<ClipCase>& testCase) {
+                             return testCase.param.name;
                          });
 
 } // namespace

@@ -7,9 +7,8 @@
 
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
+#include "support/PushGraphFixture.h"
 #include "support/TestGraph.h"
-#include "support/TestPushSource.h"
-#include "support/TestSink.h"
 #include "support/TestVideoTypes.h"
 
 // Frame duration of the test streams (100 ns units).
@@ -22,14 +21,12 @@ void DeleteSavedSettings();
 Microsoft::WRL::ComPtr<IBaseFilter> CreateRateFilter();
 
 // Test source, rate-control filter and test sink in the platform's filter graph manager.
-class RateFilterGraph : public testing::Test {
+class RateFilterGraph : public PushGraphFixture {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Adds the three filters and connects source -> filter -> sink.
     void AddAndConnect();
-    void RunWithoutClock();
     void SetRate(double rate);
     void SetEnable(bool enable);
 
@@ -37,12 +34,6 @@ protected:
     void DeliverFrames(int first, int count);
 
     CMediaType m_type = MakeYuy2Type(8, 4, kFrameTime);
-    CTestPushSource* m_source = nullptr;
-    CTestSink* m_sink = nullptr;
-    Microsoft::WRL::ComPtr<IBaseFilter> m_sourceFilter;
     Microsoft::WRL::ComPtr<IBaseFilter> m_filter;
     Microsoft::WRL::ComPtr<IQMVDynRateCtrl> m_control;
-    Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;
-    Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
-    Microsoft::WRL::ComPtr<IMediaControl> m_mediaControl;
 };

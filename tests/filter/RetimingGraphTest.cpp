@@ -31,15 +31,16 @@ TEST_P(EndToEnd, EverySampleLeavesRetimedWithItsDataIntact) {
     const std::vector<SampleRecord> received = m_sink->Samples();
     ASSERT_EQ(6u, received.size());
     const std::vector<DeliveryRecord> delivered = m_source->Deliveries();
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(i * c.outputFrame, received[i].start);
-        EXPECT_EQ((i + 1) * c.outputFrame, received[i].stop);
+        const auto frame = static_cast<REFERENCE_TIME>(i);
+        EXPECT_EQ(frame * c.outputFrame, received[i].start);
+        EXPECT_EQ((frame + 1) * c.outputFrame, received[i].stop);
         // The same sample object, its data untouched; media times count the samples.
         EXPECT_EQ(delivered[i].sample, received[i].sample);
         EXPECT_TRUE(delivered[i].dataUnchanged);
         EXPECT_TRUE(received[i].hasMediaTime);
-        EXPECT_EQ(i, received[i].mediaStart);
+        EXPECT_EQ(frame, received[i].mediaStart);
     }
 }
 
@@ -47,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(RateFilter, EndToEnd,
                          testing::Values(EndToEndCase{"Rate2", true, 2.0, 200},
                                          EndToEndCase{"RateHalf", true, 0.5, 800},
                                          EndToEndCase{"Disabled", false, 2.0, 400}),
-                         [](const testing::TestParamInfo<EndToEndCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<EndToEndCase>& testCase) {
+                             return testCase.param.name;
                          });
 
 TEST_F(RateFilterGraph, RateChangeWhileRunningContinuesTheOutputTimeLine) {
@@ -325,4 +326,4 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsChangeCase{"LoadSettings", LoadSettingsRateOne},
                     SettingsChangeCase{"StreamLoad", LoadStreamOfANewFilter},
                     SettingsChangeCase{"ResetToDefaults", ResetToDefaults}),
-    [](const testing::TestParamInfo<SettingsChangeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SettingsChangeCase>& testCase) { return testCase.param.name; });

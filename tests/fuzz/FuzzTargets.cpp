@@ -27,8 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzz,
                                          "MemoryForm", "DispatchMemory", "XmlValues",
                                          "XmlDocuments", "IniValues", "IniFiles", "RegistryValues",
                                          "Base64Text"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
+                         [](const testing::TestParamInfo<const char*>& testCase) {
+                             return std::string(testCase.param);
                          });
 
 } // namespace

@@ -12,9 +12,9 @@
 #include "FuzzSupport.h"
 #include "baseclasses/MediaType.h"
 #include "common/Guids.h"
-#include "diag/MediaTypeConverter.h"
-#include "diag/MediaTypeDescription.h"
-#include "diag/MediaTypeEquivalence.h"
+#include "media/MediaTypeConverter.h"
+#include "media/MediaTypeDescription.h"
+#include "media/MediaTypeEquivalence.h"
 #include "filter/DynRateCtrl.h"
 #include "support/GuardedTaskMemory.h"
 #include "support/TestGraph.h"
@@ -134,8 +134,10 @@ std::vector<BYTE> FuzzMediaType::MakeBlock(FuzzRandom& random) {
             std::memcpy(&block[offset], &value, sizeof(value));
         }
     };
-    const LONG width = random.OneIn(4) ? PickLong(random) : 2 * (1 + random.Below(64));
-    const LONG height = random.OneIn(4) ? PickLong(random) : 1 + random.Below(64);
+    const LONG width =
+        random.OneIn(4) ? PickLong(random) : static_cast<LONG>(2 * (1 + random.Below(64)));
+    const LONG height =
+        random.OneIn(4) ? PickLong(random) : static_cast<LONG>(1 + random.Below(64));
     // Rectangles: mostly empty (the whole frame), sometimes anything.
     const bool anyRects = random.OneIn(4);
     for (size_t rect = 0; rect < 32; rect += 4) {

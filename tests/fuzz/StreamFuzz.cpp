@@ -46,13 +46,15 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
+    STDMETHODIMP_(ULONG) AddRef() override {
+        return static_cast<ULONG>(InterlockedIncrement(&m_refs));
+    }
     STDMETHODIMP_(ULONG) Release() override {
         const LONG refs = InterlockedDecrement(&m_refs);
         if (refs == 0) {
             delete this;
         }
-        return refs;
+        return static_cast<ULONG>(refs);
     }
 
     STDMETHODIMP Read(void* data, ULONG size, ULONG* done) override {
@@ -84,7 +86,7 @@ public:
             m_position < m_limit ? std::min<size_t>(size, m_limit - m_position) : 0;
         const BYTE* bytes = static_cast<const BYTE*>(data);
         m_bytes.resize(std::max(m_bytes.size(), m_position + count));
-        std::copy(bytes, bytes + count, m_bytes.begin() + m_position);
+        std::copy(bytes, bytes + count, m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position));
         m_position += count;
         if (done != nullptr) {
             *done = static_cast<ULONG>(count);

@@ -77,6 +77,7 @@ std::string XmlValues(const Settings& s) {
 }
 
 TextCase MakeXmlCase(FuzzRandom& random, int kind, int scale, const std::string& entityFile) {
+    const auto bound = static_cast<uint32_t>(scale);
     const Settings s = PickSettings(random);
     switch (kind) {
     case 0:
@@ -92,7 +93,7 @@ TextCase MakeXmlCase(FuzzRandom& random, int kind, int scale, const std::string&
     }
     case 2: {
         // Many children before the values.
-        const int children = static_cast<int>(random.Below(5000 * scale)) + 1000 * scale;
+        const int children = static_cast<int>(random.Below(5000 * bound)) + 1000 * scale;
         std::string many;
         for (int i = 0; i < children; ++i) {
             many += i % 2 ? "<x>1</x>" : "<Rate/>";
@@ -101,7 +102,7 @@ TextCase MakeXmlCase(FuzzRandom& random, int kind, int scale, const std::string&
                 std::to_string(children) + " children"};
     }
     case 3: {
-        const int depth = static_cast<int>(random.Below(3000 * scale)) + 1;
+        const int depth = static_cast<int>(random.Below(3000 * bound)) + 1;
         std::string open, close;
         for (int i = 0; i < depth; ++i) {
             open += "<a>";
@@ -157,7 +158,7 @@ TextCase MakeXmlCase(FuzzRandom& random, int kind, int scale, const std::string&
     }
     default: {
         // A long text value: never a number.
-        const std::string huge(1000 + random.Below(100000 * scale),
+        const std::string huge(1000 + random.Below(100000 * bound),
                                static_cast<char>('a' + random.Below(26)));
         return {XmlDocument("<Enable>-1</Enable><Rate>" + huge + "</Rate>"), Expect::Failure, s,
                 "rate of " + std::to_string(huge.size()) + " letters"};
@@ -298,6 +299,7 @@ TEST(FuzzTarget, DISABLED_XmlDocuments) {
 }
 
 TextCase MakeIniCase(FuzzRandom& random, int kind, int scale) {
+    const auto bound = static_cast<uint32_t>(scale);
     const Settings s = PickSettings(random);
     const std::string values =
         "Enable=" + std::to_string(s.enable) + "\r\nRate=" + Text(s.rate) + "\r\n";
@@ -314,7 +316,7 @@ TextCase MakeIniCase(FuzzRandom& random, int kind, int scale) {
                 std::string(rate ? "Rate" : "Enable") + " text '" + bad + "'"};
     }
     case 2: {
-        const int keys = static_cast<int>(random.Below(2000 * scale)) + 1;
+        const int keys = static_cast<int>(random.Below(2000 * bound)) + 1;
         std::string text = "[S]\r\n";
         for (int i = 0; i < keys; ++i) {
             text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
@@ -322,12 +324,12 @@ TextCase MakeIniCase(FuzzRandom& random, int kind, int scale) {
         return {text + values, Expect::Values, s, std::to_string(keys) + " keys"};
     }
     case 3: {
-        const std::string line(1000 + random.Below(60000 * scale), 'q');
+        const std::string line(1000 + random.Below(60000 * bound), 'q');
         return {"[S]\r\nOther=" + line + "\r\n" + values, Expect::NoCrash, s,
                 "line of " + std::to_string(line.size())};
     }
     case 4: {
-        const std::string huge(300 + random.Below(20000 * scale), 'z');
+        const std::string huge(300 + random.Below(20000 * bound), 'z');
         return {"[S]\r\nEnable=-1\r\nRate=" + huge + "\r\n", Expect::Failure, s,
                 "rate of " + std::to_string(huge.size()) + " letters"};
     }

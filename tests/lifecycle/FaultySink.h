@@ -4,7 +4,7 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseInputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 // A renderer that misbehaves in Receive: it fails every sample, or it blocks until the
 // filter stops or its pin is flushed, as a renderer stuck on its device would.
@@ -34,7 +34,7 @@ private:
         CFaultySink* m_sink;
     };
 
-    CCritSec m_lock;
+    CCritSec m_lock{"FaultySink.h: CFaultySink.m_lock"};
     Pin* m_pin = nullptr;
     const Fault m_fault;
     HANDLE m_release; // set on stop and flush: blocked Receive calls return

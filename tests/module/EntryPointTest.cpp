@@ -158,20 +158,6 @@ private:
     bool m_copied = false;
 };
 
-std::string ReadWholeFile(const wchar_t* path) {
-    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string text(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
-    CloseHandle(file);
-    text.resize(read);
-    return text;
-}
-
 // Nothing but bookkeeping happens under the loader lock: the trace switch is read when the
 // module is first used, so a switch set after the load still counts.
 TEST(ModuleTraceSwitch, IsReadAtTheFirstClassObjectRequestNotAtLoad) {
@@ -200,7 +186,7 @@ TEST(ModuleTraceSwitch, IsReadAtTheFirstClassObjectRequestNotAtLoad) {
     }
     RegDeleteValueW(key, L"TraceFlags");
     RegCloseKey(key);
-    const std::string text = ReadWholeFile(traceFile);
+    const std::string text = ReadFileBytes(traceFile);
     DeleteFileW(traceFile);
     EXPECT_NE(std::string::npos, text.find("CDynRateCtrl::CreateInstance")) << text;
 }

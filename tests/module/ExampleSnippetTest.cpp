@@ -7,7 +7,12 @@
 #include <string>
 
 #include "../../examples/UseInYourGraph.cpp"
+#include "common/Guids.h"
+#include "module/ModuleServer.h"
 #include "support/ChildProcess.h"
+#include "support/TestMedia.h"
+
+EXTERN_C const CLSID CLSID_NullRenderer;
 
 namespace {
 
@@ -18,11 +23,51 @@ std::string ReadText(const std::wstring& path) {
     return text.str();
 }
 
-// Compiled here so that the example keeps building against the interface header.
-HRESULT (*const kExample)(const wchar_t*, LONGLONG, LONGLONG*) = PlayAtChangingRate;
+// The filter's class offered to COM in this process, as registering the module would.
+class FilterClassRegistration {
+public:
+    FilterClassRegistration() {
+        ComPtr<IUnknown> factory;
+        if (SUCCEEDED(GetModuleClassObject(CLSID_QMVDynRateCtrl, IID_IUnknown,
+                                           reinterpret_cast<void**>(factory.GetAddressOf())))) {
+            m_hr = CoRegisterClassObject(CLSID_QMVDynRateCtrl, factory.Get(), CLSCTX_INPROC_SERVER,
+                                         REGCLS_MULTIPLEUSE, &m_cookie);
+        }
+    }
+    ~FilterClassRegistration() {
+        if (SUCCEEDED(m_hr)) {
+            CoRevokeClassObject(m_cookie);
+        }
+    }
+    FilterClassRegistration(const FilterClassRegistration&) = delete;
+    FilterClassRegistration& operator=(const FilterClassRegistration&) = delete;
+
+    HRESULT Result() const { return m_hr; }
+
+private:
+    HRESULT m_hr = E_FAIL;
+    DWORD m_cookie = 0;
+};
+
+// The example plays a clip to the end: 2x, then 0.5x from a moment while it runs, and the
+// reset refused while running (else it answers E_UNEXPECTED). The platform's Render crashes
+// when it has to choose a renderer itself here, so the Null Renderer is handed in.
+TEST(ExampleSnippetTest, ThePlayerPlaysAClipChangingTheRateWhileRunning) {
+    const FilterClassRegistration registration;
+    ASSERT_HRESULT_SUCCEEDED(registration.Result());
+    ComPtr<IBaseFilter> renderer;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_PPV_ARGS(&renderer)));
+    const LONGLONG inputDuration = kTestClipFrames * 400000LL;
+    LONGLONG adjusted = -1;
+    ASSERT_EQ(S_OK, PlayAtChangingRate(TestMediaPath(L"yuy2.avi").c_str(), inputDuration, &adjusted,
+                                       renderer.Get()));
+    // Whenever the change came, the output lasts between all at 2x and all at 0.5x.
+    EXPECT_GE(adjusted, inputDuration / 2);
+    EXPECT_LE(adjusted, inputDuration * 2);
+}
 
 TEST(ExampleSnippetTest, TheReadmeQuotesTheExampleWordForWord) {
-    ASSERT_NE(nullptr, kExample);
     const std::string example = ReadText(BuildDirPath(L"examples/UseInYourGraph.cpp"));
     const std::string readme = ReadText(BuildDirPath(L"examples/README.md"));
     ASSERT_FALSE(example.empty());

@@ -1,20 +1,6 @@
 #include "ModuleFiles.h"
 
-#include <cstdlib>
 #include <vector>
-
-std::wstring BuiltModulePath() {
-    // ctest passes the build directory as a path of the host, reachable through drive Z:.
-    const char* buildDir = std::getenv("QMV_BUILD_DIR");
-    if (buildDir == nullptr) {
-        return std::wstring();
-    }
-    std::wstring path = L"Z:";
-    for (const char* c = buildDir; *c != '\0'; ++c) {
-        path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    }
-    return path + L"\\src\\QMVDynRateCtrl.dll";
-}
 
 DWORD RunRegsvr32(const std::wstring& modulePath, bool unregister) {
     std::wstring commandLine = L"regsvr32.exe /s ";

@@ -2,8 +2,7 @@
 #include <windows.h>
 #include <string>
 
-// The built module in this build's tree, as a Windows path.
-std::wstring BuiltModulePath();
+#include "support/TestFiles.h"
 
 // Runs the system's regsvr32 silently on the module (with "/u" to unregister) and answers
 // its exit code.

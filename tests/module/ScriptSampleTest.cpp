@@ -31,7 +31,9 @@ TEST_F(ScriptSampleTest, SetsAndReadsBackTheSettingsByName) {
     ASSERT_TRUE(run.started);
     EXPECT_EQ(0u, run.exitCode) << run.out << run.err;
     for (const char* line :
-         {"Rate=2.5", "Enable=True", "RateAfterOutOfRange=2.5", "RateAfterReset=1"}) {
+         {"Rate=2.5", "Enable=True", "RateAfterOutOfRange=2.5", "RateAfterReset=1",
+          "FilterName=QORL Video Dynamic Rate Control Filter", "FilterState=0", "Pins=1,1",
+          "RateAfterImport=2.5"}) {
         EXPECT_NE(std::string::npos, run.out.find(line)) << line << " in\n" << run.out;
     }
 }

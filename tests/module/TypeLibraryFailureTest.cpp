@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/TypeLibraryRegistration.h"
+#include "module/TypeLibraryRegistration.h"
 #include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
 #include "support/MessageBoxWatcher.h"
@@ -34,35 +34,6 @@ std::vector<char> TypeLibraryResource(const std::wstring& modulePath) {
     return bytes;
 }
 
-std::vector<char> ReadFileBytes(const std::wstring& path) {
-    std::vector<char> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return bytes;
-    }
-    bytes.resize(GetFileSize(file, nullptr));
-    DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-        read != bytes.size()) {
-        bytes.clear();
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-bool WriteFileBytes(const std::wstring& path, const std::vector<char>& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL ok =
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 // A copy of the built module whose type library resource lost its signature, so that
 // loading the library from it fails.
 class ModuleWithBrokenTypeLibrary {
@@ -73,7 +44,7 @@ public:
         m_path = std::wstring(folder) + L"QMVDynRateCtrlBrokenTypeLib.dll";
         const std::wstring original = BuiltModulePath();
         const std::vector<char> library = TypeLibraryResource(original);
-        std::vector<char> image = ReadFileBytes(original);
+        std::string image = ReadFileBytes(original);
         const auto found = std::search(image.begin(), image.end(), library.begin(), library.end());
         if (library.size() < 4 || found == image.end()) {
             return;

@@ -4,11 +4,11 @@
 #include <uuids.h>
 #include <wrl/client.h>
 
-#include "automation/AboutLink.h"
-#include "automation/AboutProperties.h"
-#include "automation/HelpLookup.h"
-#include "automation/MakerInfo.h"
-#include "automation/PageResources.h"
+#include "pages/AboutLink.h"
+#include "pages/AboutProperties.h"
+#include "pages/HelpLookup.h"
+#include "common/MakerInfo.h"
+#include "pages/PageResources.h"
 #include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"
 

@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
-#include "automation/AboutProperties.h"
+#include "pages/AboutProperties.h"
 #include "pages/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;

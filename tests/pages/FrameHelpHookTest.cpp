@@ -5,9 +5,9 @@
 #include <memory>
 #include <wrl/client.h>
 
-#include "automation/AboutProperties.h"
-#include "automation/HelpLookup.h"
-#include "automation/MakerInfo.h"
+#include "pages/AboutProperties.h"
+#include "pages/HelpLookup.h"
+#include "common/MakerInfo.h"
 #include "pages/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/HelpLookup.h"
-#include "automation/MakerInfo.h"
+#include "pages/HelpLookup.h"
+#include "common/MakerInfo.h"
 #include "pages/PageTestSupport.h"
 
 namespace fs = std::filesystem;

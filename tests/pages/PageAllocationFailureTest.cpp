@@ -6,7 +6,7 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
-#include "automation/ModuleServer.h"
+#include "module/ModuleServer.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include <wrl/client.h>
 
-#include "automation/ShellSeam.h"
+#include "pages/ShellSeam.h"
 #include "baseclasses/FactoryTemplate.h"
 #include "support/MessageBoxWatcher.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 #include <wrl/client.h>
 
-#include "automation/DynRateCtrlProperties.h"
-#include "automation/HelpLookup.h"
-#include "automation/MakerInfo.h"
-#include "automation/PageResources.h"
+#include "pages/DynRateCtrlProperties.h"
+#include "pages/HelpLookup.h"
+#include "common/MakerInfo.h"
+#include "pages/PageResources.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"
@@ -118,7 +118,7 @@ protected:
         HWND trackbar = Control(IDC_RATE_TRACKBAR);
         SetFocus(trackbar);
         SendMessageW(trackbar, WM_KEYDOWN, key, 1);
-        SendMessageW(trackbar, WM_KEYUP, key, 0xC0000001);
+        SendMessageW(trackbar, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
     }
 
     ComPtr<IQMVDynRateCtrl> m_filter;
@@ -160,7 +160,7 @@ TEST_F(RatePageTest, TrackbarCoversTheTwoScalesWithTicksUnderTheMarks) {
     EXPECT_EQ(190, SendMessageW(trackbar, TBM_GETRANGEMAX, 0, 0));
     std::vector<LRESULT> ticks;
     for (LRESULT i = 0; i < SendMessageW(trackbar, TBM_GETNUMTICS, 0, 0); ++i) {
-        ticks.push_back(SendMessageW(trackbar, TBM_GETTIC, i, 0));
+        ticks.push_back(SendMessageW(trackbar, TBM_GETTIC, static_cast<WPARAM>(i), 0));
     }
     // The first and last ticks are the trackbar's own; TBM_GETTIC answers the others.
     EXPECT_EQ((std::vector<LRESULT>{50, 100, 110, -1, -1}), ticks);

@@ -90,7 +90,7 @@ TEST(Base64Encoder, DecodeRefusesTooSmallAnArea) {
 
 TEST(Base64Encoder, RoundTripOfEveryByteValue) {
     std::vector<BYTE> input(256);
-    for (int i = 0; i < 256; ++i) {
+    for (size_t i = 0; i < 256; ++i) {
         input[i] = static_cast<BYTE>(i);
     }
     const std::string text = EncodeAll(input);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "persist/BaseBuffer.h"
+#include "platform/BaseBuffer.h"
 
 namespace {
 

@@ -222,9 +222,11 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
+    STDMETHODIMP_(ULONG) AddRef() override {
+        return static_cast<ULONG>(InterlockedIncrement(&m_refs));
+    }
     STDMETHODIMP_(ULONG) Release() override {
-        const ULONG refs = InterlockedDecrement(&m_refs);
+        const auto refs = static_cast<ULONG>(InterlockedDecrement(&m_refs));
         if (refs == 0) {
             delete this;
         }

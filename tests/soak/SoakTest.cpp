@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/SettingsKey.h"
-#include "persist/Bstr.h"
+#include "platform/Bstr.h"
 #include "persist/PersistTestSupport.h"
 #include "support/RateChain.h"
 #include "support/Reliability.h"

@@ -74,21 +74,3 @@ ChildRun RunChildProcess(const std::wstring& commandLine, DWORD timeoutMs) {
     CloseHandle(process.hProcess);
     return run;
 }
-
-std::wstring BuildDirPath(const wchar_t* relative) {
-    wchar_t buildDir[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(L"QMV_BUILD_DIR", buildDir, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return std::wstring();
-    }
-    std::wstring path = L"Z:";
-    path += buildDir;
-    path += L"/";
-    path += relative;
-    for (wchar_t& c : path) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return path;
-}

@@ -3,6 +3,9 @@
 
 #include <string>
 
+// BuildDirPath, for the programs run from the build.
+#include "support/TestFiles.h"
+
 // What one run of a program left behind.
 struct ChildRun {
     bool started = false;
@@ -15,7 +18,3 @@ struct ChildRun {
 // both output streams. A run that takes longer than `timeoutMs` is ended and reported with
 // exit code 259 (STILL_ACTIVE).
 ChildRun RunChildProcess(const std::wstring& commandLine, DWORD timeoutMs = 120000);
-
-// A path below the build directory as a Windows path (QMV_BUILD_DIR, a host path, reached
-// through drive Z:); empty when the build directory is unknown.
-std::wstring BuildDirPath(const wchar_t* relative);

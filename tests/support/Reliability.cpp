@@ -22,8 +22,8 @@ uint64_t FuzzRandom::Next() {
 
 std::vector<BYTE> FuzzRandom::Bytes(size_t count) {
     std::vector<BYTE> bytes(count);
-    for (BYTE& byte : bytes) {
-        byte = static_cast<BYTE>(Next());
+    for (BYTE& value : bytes) {
+        value = static_cast<BYTE>(Next());
     }
     return bytes;
 }

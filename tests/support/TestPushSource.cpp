@@ -12,34 +12,6 @@ namespace {
 const CLSID CLSID_TestPushSource = {
     0x6a1c6f0b, 0x2d54, 0x4e0f, {0x9e, 0x43, 0x1b, 0x7e, 0x4f, 0x7c, 0x5a, 0x10}};
 
-constexpr DWORD kSeekingCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                                       AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                                       AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
-
-bool IsMediaTime(const GUID* format) {
-    return format == nullptr || IsEqualGUID(*format, TIME_FORMAT_MEDIA_TIME);
-}
-
-// Applies one position argument of SetPositions; incremental values count from `current`.
-void ApplyPosition(LONGLONG& position, const LONGLONG* value, DWORD flags, LONGLONG current) {
-    if (value == nullptr) {
-        return;
-    }
-    switch (flags & AM_SEEKING_PositioningBitsMask) {
-    case AM_SEEKING_AbsolutePositioning:
-        position = *value;
-        break;
-    case AM_SEEKING_RelativePositioning:
-        position += *value;
-        break;
-    case AM_SEEKING_IncrementalPositioning:
-        position = current + *value;
-        break;
-    default:
-        break;
-    }
-}
-
 void FillPattern(BYTE* data, long length, BYTE seed) {
     for (long i = 0; i < length; ++i) {
         data[i] = TestPatternByte(seed, i);
@@ -69,7 +41,9 @@ TestSampleSetup TestSampleSetup::Frame(int index, REFERENCE_TIME duration, bool 
 }
 
 CTestPushSourcePin::CTestPushSourcePin(CTestPushSource* source, CCritSec* lock, HRESULT* phr)
-    : CBaseOutputPin("Test source pin", source, lock, phr, L"Out"), m_source(source) {}
+    : CBaseOutputPin("Test source pin", source, lock, phr, L"Out"), m_source(source) {
+    SetDuration(10000000);
+}
 
 STDMETHODIMP CTestPushSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr) {
@@ -149,101 +123,61 @@ void CTestPushSourcePin::Record(const SeekingCall& call) {
     m_source->m_seekingCalls.push_back(call);
 }
 
+void CTestPushSourcePin::RecordFormat(const char* operation, const GUID* format) {
+    SeekingCall call{operation};
+    call.format = format != nullptr ? *format : GUID_NULL;
+    Record(call);
+}
+
+// Every call is recorded before the shared seeking answers it.
 STDMETHODIMP CTestPushSourcePin::GetCapabilities(DWORD* capabilities) {
     Record({"GetCapabilities"});
-    if (capabilities == nullptr) {
-        return E_POINTER;
-    }
-    *capabilities = kSeekingCapabilities;
-    return S_OK;
+    return CSourceSeeking::GetCapabilities(capabilities);
 }
 
 STDMETHODIMP CTestPushSourcePin::CheckCapabilities(DWORD* capabilities) {
     Record({"CheckCapabilities"});
-    if (capabilities == nullptr) {
-        return E_POINTER;
-    }
-    const DWORD asked = *capabilities;
-    *capabilities &= kSeekingCapabilities;
-    if (*capabilities == asked) {
-        return S_OK;
-    }
-    return *capabilities != 0 ? S_FALSE : E_FAIL;
+    return CSourceSeeking::CheckCapabilities(capabilities);
 }
 
 STDMETHODIMP CTestPushSourcePin::IsFormatSupported(const GUID* format) {
-    SeekingCall call{"IsFormatSupported"};
-    call.format = format != nullptr ? *format : GUID_NULL;
-    Record(call);
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    return IsMediaTime(format) ? S_OK : S_FALSE;
+    RecordFormat("IsFormatSupported", format);
+    return CSourceSeeking::IsFormatSupported(format);
 }
 
 STDMETHODIMP CTestPushSourcePin::QueryPreferredFormat(GUID* format) {
     Record({"QueryPreferredFormat"});
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
+    return CSourceSeeking::QueryPreferredFormat(format);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetTimeFormat(GUID* format) {
     Record({"GetTimeFormat"});
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
+    return CSourceSeeking::GetTimeFormat(format);
 }
 
 STDMETHODIMP CTestPushSourcePin::IsUsingTimeFormat(const GUID* format) {
-    SeekingCall call{"IsUsingTimeFormat"};
-    call.format = format != nullptr ? *format : GUID_NULL;
-    Record(call);
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    return IsMediaTime(format) ? S_OK : S_FALSE;
+    RecordFormat("IsUsingTimeFormat", format);
+    return CSourceSeeking::IsUsingTimeFormat(format);
 }
 
 STDMETHODIMP CTestPushSourcePin::SetTimeFormat(const GUID* format) {
-    SeekingCall call{"SetTimeFormat"};
-    call.format = format != nullptr ? *format : GUID_NULL;
-    Record(call);
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    return IsMediaTime(format) ? S_OK : E_INVALIDARG;
+    RecordFormat("SetTimeFormat", format);
+    return CSourceSeeking::SetTimeFormat(format);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetDuration(LONGLONG* duration) {
     Record({"GetDuration"});
-    if (duration == nullptr) {
-        return E_POINTER;
-    }
-    *duration = m_source->m_duration;
-    return S_OK;
+    return CSourceSeeking::GetDuration(duration);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetStopPosition(LONGLONG* stop) {
     Record({"GetStopPosition"});
-    if (stop == nullptr) {
-        return E_POINTER;
-    }
-    *stop = m_source->m_stop;
-    return S_OK;
+    return CSourceSeeking::GetStopPosition(stop);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetCurrentPosition(LONGLONG* current) {
     Record({"GetCurrentPosition"});
-    if (current == nullptr) {
-        return E_POINTER;
-    }
-    *current = m_source->m_current;
-    return S_OK;
+    return CSourceSeeking::GetCurrentPosition(current);
 }
 
 STDMETHODIMP CTestPushSourcePin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
@@ -251,14 +185,7 @@ STDMETHODIMP CTestPushSourcePin::ConvertTimeFormat(LONGLONG* target, const GUID*
     SeekingCall call{"ConvertTimeFormat"};
     call.current = source;
     Record(call);
-    if (target == nullptr) {
-        return E_POINTER;
-    }
-    if (!IsMediaTime(targetFormat) || !IsMediaTime(sourceFormat)) {
-        return E_INVALIDARG;
-    }
-    *target = source;
-    return S_OK;
+    return CSourceSeeking::ConvertTimeFormat(target, targetFormat, source, sourceFormat);
 }
 
 STDMETHODIMP CTestPushSourcePin::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
@@ -269,66 +196,34 @@ STDMETHODIMP CTestPushSourcePin::SetPositions(LONGLONG* current, DWORD currentFl
     call.stop = stop != nullptr ? *stop : 0;
     call.stopFlags = stopFlags;
     Record(call);
-    ApplyPosition(m_source->m_current, current, currentFlags, m_source->m_current);
-    ApplyPosition(m_source->m_stop, stop, stopFlags, m_source->m_current);
-    if (current != nullptr && (currentFlags & AM_SEEKING_ReturnTime) != 0) {
-        *current = m_source->m_current;
-    }
-    if (stop != nullptr && (stopFlags & AM_SEEKING_ReturnTime) != 0) {
-        *stop = m_source->m_stop;
-    }
-    return S_OK;
+    return CSourceSeeking::SetPositions(current, currentFlags, stop, stopFlags);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetPositions(LONGLONG* current, LONGLONG* stop) {
     Record({"GetPositions"});
-    if (current != nullptr) {
-        *current = m_source->m_current;
-    }
-    if (stop != nullptr) {
-        *stop = m_source->m_stop;
-    }
-    return S_OK;
+    return CSourceSeeking::GetPositions(current, stop);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
     Record({"GetAvailable"});
-    if (earliest != nullptr) {
-        *earliest = 0;
-    }
-    if (latest != nullptr) {
-        *latest = m_source->m_duration;
-    }
-    return S_OK;
+    return CSourceSeeking::GetAvailable(earliest, latest);
 }
 
 STDMETHODIMP CTestPushSourcePin::SetRate(double rate) {
     SeekingCall call{"SetRate"};
     call.rate = rate;
     Record(call);
-    if (rate <= 0.0) {
-        return E_INVALIDARG;
-    }
-    m_source->m_rate = rate;
-    return S_OK;
+    return CSourceSeeking::SetRate(rate);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetRate(double* rate) {
     Record({"GetRate"});
-    if (rate == nullptr) {
-        return E_POINTER;
-    }
-    *rate = m_source->m_rate;
-    return S_OK;
+    return CSourceSeeking::GetRate(rate);
 }
 
 STDMETHODIMP CTestPushSourcePin::GetPreroll(LONGLONG* preroll) {
     Record({"GetPreroll"});
-    if (preroll == nullptr) {
-        return E_POINTER;
-    }
-    *preroll = 0;
-    return S_OK;
+    return CSourceSeeking::GetPreroll(preroll);
 }
 
 CTestPushSource::CTestPushSource()

@@ -7,8 +7,9 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseOutputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
+#include "baseclasses/SourceSeeking.h"
 #include "support/TestQualitySink.h"
 
 // One sample for the source to deliver. Its data are `length` bytes, byte i holding
@@ -58,7 +59,7 @@ class CTestPushSource;
 // The source's output pin: offers and accepts the source's types, sizes its allocator as
 // configured, and answers IMediaSeeking in TIME_FORMAT_MEDIA_TIME, recording every call.
 // Quality notifications go to the sink set by SetSink, otherwise into the source's log.
-class CTestPushSourcePin : public CBaseOutputPin, public IMediaSeeking {
+class CTestPushSourcePin : public CBaseOutputPin, public CSourceSeeking {
 public:
     CTestPushSourcePin(CTestPushSource* source, CCritSec* lock, HRESULT* phr);
 
@@ -95,6 +96,7 @@ public:
 
 private:
     void Record(const SeekingCall& call);
+    void RecordFormat(const char* operation, const GUID* format);
 
     CTestPushSource* m_source;
 };
@@ -118,7 +120,7 @@ public:
     // Uses an allocator of its own instead of downstream's.
     void SetUseOwnAllocator(bool own) { m_useOwnAllocator = own; }
     // What IMediaSeeking reports, in media time.
-    void SetDuration(LONGLONG duration) { m_duration = m_stop = duration; }
+    void SetDuration(LONGLONG duration) { m_pin->SetDuration(duration); }
 
     // Streaming, once the graph is paused or running.
     HRESULT Deliver(const TestSampleSetup& setup);
@@ -139,17 +141,13 @@ public:
 private:
     friend class CTestPushSourcePin;
 
-    CCritSec m_lock;
-    mutable CCritSec m_recordLock;
+    CCritSec m_lock{"TestPushSource.h: CTestPushSource.m_lock"};
+    mutable CCritSec m_recordLock{"TestPushSource.h: CTestPushSource.m_recordLock"};
     CTestPushSourcePin* m_pin = nullptr;
     std::vector<CMediaType> m_types;
     ALLOCATOR_PROPERTIES m_properties = {2, 4096, 1, 0};
     bool m_readOnly = false;
     bool m_useOwnAllocator = false;
-    LONGLONG m_duration = 10000000;
-    LONGLONG m_current = 0;
-    LONGLONG m_stop = 10000000;
-    double m_rate = 1.0;
     std::vector<DeliveryRecord> m_deliveries;
     std::vector<SeekingCall> m_seekingCalls;
     QualityLog m_quality;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
 
 // One quality notification as it arrived.
@@ -22,7 +22,7 @@ public:
     void Clear();
 
 private:
-    mutable CCritSec m_lock;
+    mutable CCritSec m_lock{"TestQualitySink.h: QualityLog.m_lock"};
     std::vector<QualityRecord> m_records;
 };
 

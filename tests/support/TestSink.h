@@ -6,7 +6,7 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseInputPin.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 
 class CPosPassThru;
@@ -113,9 +113,9 @@ private:
 
     void RecordSample(IMediaSample* sample);
 
-    CCritSec m_lock;
-    CCritSec m_receiveLock;
-    mutable CCritSec m_recordLock;
+    CCritSec m_lock{"TestSink.h: CTestSink.m_lock"};
+    CCritSec m_receiveLock{"TestSink.h: CTestSink.m_receiveLock"};
+    mutable CCritSec m_recordLock{"TestSink.h: CTestSink.m_recordLock"};
     CTestSinkPin* m_pin = nullptr;
     CPosPassThru* m_seeking = nullptr; // holds one non-delegating reference
     std::vector<CMediaType> m_preferred;

@@ -112,7 +112,7 @@ TEST(TraceFile, CloseReleasesTheWriterAndTheNextLineAcquiresAgain) {
     TracePrint("one");
     CloseModuleTraceChannel();
     EXPECT_EQ(GetModuleTraceChannel().writer, nullptr);
-    EXPECT_EQ(GetModuleTraceChannel().mapping, nullptr);
+    EXPECT_FALSE(GetModuleTraceChannel().mapping.IsValid());
     TracePrint("two");
     EXPECT_NE(GetModuleTraceChannel().writer, nullptr);
     CloseModuleTraceChannel();
@@ -124,7 +124,7 @@ TEST(TraceFile, ClosedChannelAcquiresNoWriter) {
     TraceChannel channel;
     channel.closed = 1;
     EXPECT_EQ(AcquireTraceWriter(channel, kTraceFilePath, kTraceBlockNumber), nullptr);
-    EXPECT_EQ(channel.mapping, nullptr);
+    EXPECT_FALSE(channel.mapping.IsValid());
 }
 
 TEST(TraceFile, ChannelsOfOneProcessMeetInTheNamedBlock) {

@@ -3,13 +3,12 @@
 
 #include <string>
 
+#include "support/TestFiles.h"
+
 // The trace file where the shared writer puts it, and where it goes when drive c: refuses it.
 extern const wchar_t kRedirectedTraceFile[];
 
-// The bytes of a file; empty when it cannot be read.
-std::string ReadFileBytes(const wchar_t* path);
 bool FileExists(const wchar_t* path);
-bool WriteFileBytes(const wchar_t* path, const std::string& bytes);
 // Removes the trace file, the redirected one and its folder.
 void RemoveTraceFiles();
 // Number of times needle occurs in text.

@@ -112,7 +112,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
         return result;
     } catch (const CLI::ParseError& error) {
         result.kind = CommandLineResult::Kind::Bad;
-        result.text = std::string(error.what()) + "\n" + app.help();
+        result.text = error.what();
         return result;
     }
     std::string error;
@@ -134,7 +134,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
     }
     if (!error.empty()) {
         result.kind = CommandLineResult::Kind::Bad;
-        result.text = error + "\n" + app.help();
+        result.text = error;
         return result;
     }
     parsed.inputFile = WideText(input);

@@ -22,7 +22,7 @@ struct DynRateOptions {
 };
 
 // The outcome of reading the command line: run, show the help, or a bad line whose text
-// says what is wrong and ends with the usage.
+// says what is wrong.
 struct CommandLineResult {
     enum class Kind { Run, Help, Bad };
     Kind kind = Kind::Run;

@@ -7,6 +7,7 @@
 #include "dynrate/MessageText.h"
 #include "dynrate/OwnFilter.h"
 #include "dynrate/RunRecord.h"
+#include "dynrate/StreamDiagnosis.h"
 #include "dynrate/SyntheticClipSource.h"
 #include "dynrate/TimeProbe.h"
 #include "dynrate/TimeText.h"
@@ -20,6 +21,9 @@ const wchar_t kSourceName[] = L"Synthetic clip";
 const wchar_t kFileSourceName[] = L"File Source";
 const wchar_t kProbeName[] = L"Time probe";
 const wchar_t kSinkName[] = L"Timeline sink";
+
+// The platform's decoders for H.264, MPEG-4 and other compressed video.
+const char kDecoderPackages[] = "apt-get install gstreamer1.0-libav gstreamer1.0-libav:i386";
 
 // Without a clock nothing waits: a run that takes this long per second of clip, plus the
 // margin, has hung. With a clock: the playing time plus the margin.
@@ -151,18 +155,30 @@ HRESULT CDemoGraph::AddSource(std::string* error) {
                       : S_OK;
 }
 
+std::string CDemoGraph::NoVideoText(const StreamDiagnosis& diagnosis) const {
+    const std::string cannotPlay = "cannot play " + m_clipText + ": ";
+    switch (diagnosis.problem) {
+    case StreamProblem::NotMedia:
+        return cannotPlay + "the platform reads no streams from it. Is it a media file?";
+    case StreamProblem::NoVideoStream:
+        return cannotPlay +
+               "the platform finds no video stream in it, only other streams (sound, ...). "
+               "If it does hold video, the platform may lack the decoder for it: " +
+               kDecoderPackages;
+    case StreamProblem::NoDecoder:
+        break;
+    }
+    return cannotPlay + "the platform has no decoder for its " + diagnosis.videoFormat +
+           " video: " + kDecoderPackages;
+}
+
 HRESULT CDemoGraph::ConnectChain(std::string* error) {
     HRESULT hr = ConnectFilters(m_graph.Get(), m_source.Get(), m_probeFilter.Get());
     if (FAILED(hr)) {
         if (m_options.inputFile.empty()) {
             return Fail(hr, error, "cannot connect the built-in clip to the time probe");
         }
-        return Fail(hr, error,
-                    "cannot play " + m_clipText +
-                        ": the platform finds no video stream in it that it can decode to "
-                        "uncompressed video. Is it a media file with a video stream? For "
-                        "H.264, MPEG-4 and other compressed video install the platform's "
-                        "decoders: apt-get install gstreamer1.0-libav gstreamer1.0-libav:i386");
+        return Fail(hr, error, NoVideoText(DiagnoseVideoStream(m_graph.Get(), m_source.Get())));
     }
     hr = ConnectFilters(m_graph.Get(), m_probeFilter.Get(), m_rateFilter.Get());
     if (FAILED(hr)) {

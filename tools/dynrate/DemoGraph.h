@@ -12,6 +12,7 @@
 #include "dynrate/CommandLine.h"
 #include "dynrate/FilterModule.h"
 #include "dynrate/RateSchedule.h"
+#include "dynrate/StreamDiagnosis.h"
 #include "dynrate/Timeline.h"
 
 class CTimeProbe;
@@ -36,6 +37,8 @@ private:
     // The name the filter gives itself, for the graph.
     std::wstring RateFilterName();
     HRESULT ConnectChain(std::string* error);
+    // Why the file gave no uncompressed video, and how to fix it.
+    std::string NoVideoText(const StreamDiagnosis& diagnosis) const;
     // Every rate of the schedule must be one the filter takes; it is the judge.
     HRESULT CheckScheduledRates(std::string* error);
     HRESULT SelectClock(std::string* error);

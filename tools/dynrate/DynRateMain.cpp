@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "baseclasses/ComInitScope.h"
+#include "platform/ComInitScope.h"
 #include "dynrate/CommandLine.h"
 #include "dynrate/DemoGraph.h"
 #include "dynrate/MessageText.h"
@@ -63,7 +63,10 @@ int main() {
         std::fputs(parsed.text.c_str(), stdout);
         return 0;
     case CommandLineResult::Kind::Bad:
-        std::fprintf(stderr, "dynrate: %s", parsed.text.c_str());
+        // Every line of dynrate's own on stderr starts with "dynrate: ", so that a script can
+        // keep them apart from the platform's messages.
+        std::fprintf(stderr, "dynrate: %s\ndynrate: dynrate --help lists the options\n",
+                     parsed.text.c_str());
         return kExitUsage;
     case CommandLineResult::Kind::Run:
         break;

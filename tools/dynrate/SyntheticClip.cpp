@@ -23,7 +23,8 @@ CMediaType SyntheticClip::MediaType() const {
         return type;
     }
     info->AvgTimePerFrame = frameTime;
-    info->dwBitRate = static_cast<DWORD>(FrameBytes() * 8ull * 10000000ull / frameTime);
+    info->dwBitRate = static_cast<DWORD>(FrameBytes() * 8ull * 10000000ull /
+                                         static_cast<unsigned long long>(frameTime));
     info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info->bmiHeader.biWidth = width;
     info->bmiHeader.biHeight = -height; // YUV frames are top-down

@@ -10,38 +10,9 @@
 
 using Microsoft::WRL::ComPtr;
 
-namespace {
-
-constexpr DWORD kSeekingCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
-                                       AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
-                                       AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
-
-bool IsMediaTime(const GUID* format) {
-    return format == nullptr || IsEqualGUID(*format, TIME_FORMAT_MEDIA_TIME);
-}
-
-// One position argument of SetPositions applied to `position`; incremental values count
-// from `current`. Answers whether the flags asked for a change.
-bool ApplyPosition(LONGLONG& position, const LONGLONG* value, DWORD flags, LONGLONG current) {
-    switch (flags & AM_SEEKING_PositioningBitsMask) {
-    case AM_SEEKING_AbsolutePositioning:
-        position = *value;
-        return true;
-    case AM_SEEKING_RelativePositioning:
-        position += *value;
-        return true;
-    case AM_SEEKING_IncrementalPositioning:
-        position = current + *value;
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 CSyntheticClipPin::CSyntheticClipPin(CSyntheticClipSource* source, CCritSec* lock, HRESULT* phr)
-    : CBaseOutputPin("Synthetic clip pin", source, lock, phr, L"Out"), m_source(source) {
+    : CBaseOutputPin("Synthetic clip pin", source, lock, phr, L"Out"), CSourceSeeking(lock),
+      m_source(source) {
     ResetPositions();
 }
 
@@ -121,9 +92,10 @@ HRESULT CSyntheticClipPin::DecideBufferSize(IMemAllocator* allocator,
 }
 
 void CSyntheticClipPin::ResetPositions() {
+    CAutoLock lock(ChangeLock());
+    SetDuration(m_source->Clip().Duration());
     m_start = 0;
     m_position = 0;
-    m_stop = m_source->Clip().Duration();
 }
 
 HRESULT CSyntheticClipPin::Active() {
@@ -233,164 +205,20 @@ void CSyntheticClipPin::RestartStreaming() {
     m_thread.Start(StreamProc, this);
 }
 
-STDMETHODIMP CSyntheticClipPin::GetCapabilities(DWORD* capabilities) {
-    if (capabilities == nullptr) {
-        return E_POINTER;
-    }
-    *capabilities = kSeekingCapabilities;
-    return S_OK;
+void CSyntheticClipPin::LimitPositions(LONGLONG& start, LONGLONG& stop) const {
+    const LONGLONG duration = m_duration;
+    start = std::clamp(start, 0LL, duration);
+    stop = std::clamp(stop, start, duration);
 }
 
-STDMETHODIMP CSyntheticClipPin::CheckCapabilities(DWORD* capabilities) {
-    if (capabilities == nullptr) {
-        return E_POINTER;
-    }
-    const DWORD asked = *capabilities;
-    *capabilities &= kSeekingCapabilities;
-    if (*capabilities == asked) {
-        return S_OK;
-    }
-    return *capabilities != 0 ? S_FALSE : E_FAIL;
-}
-
-STDMETHODIMP CSyntheticClipPin::IsFormatSupported(const GUID* format) {
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    return IsMediaTime(format) ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CSyntheticClipPin::QueryPreferredFormat(GUID* format) {
-    return GetTimeFormat(format);
-}
-
-STDMETHODIMP CSyntheticClipPin::GetTimeFormat(GUID* format) {
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP CSyntheticClipPin::IsUsingTimeFormat(const GUID* format) {
-    if (format == nullptr) {
-        return E_POINTER;
-    }
-    return IsMediaTime(format) ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CSyntheticClipPin::SetTimeFormat(const GUID* format) {
-    return IsMediaTime(format) ? S_OK : E_INVALIDARG;
-}
-
-STDMETHODIMP CSyntheticClipPin::GetDuration(LONGLONG* duration) {
-    if (duration == nullptr) {
-        return E_POINTER;
-    }
-    *duration = m_source->Clip().Duration();
-    return S_OK;
-}
-
-STDMETHODIMP CSyntheticClipPin::GetStopPosition(LONGLONG* stop) {
-    if (stop == nullptr) {
-        return E_POINTER;
-    }
-    *stop = m_stop;
-    return S_OK;
-}
-
-STDMETHODIMP CSyntheticClipPin::GetCurrentPosition(LONGLONG* current) {
-    if (current == nullptr) {
-        return E_POINTER;
-    }
-    *current = m_position;
-    return S_OK;
-}
-
-STDMETHODIMP CSyntheticClipPin::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
-                                                  LONGLONG source, const GUID* sourceFormat) {
-    if (target == nullptr) {
-        return E_POINTER;
-    }
-    if (!IsMediaTime(targetFormat) || !IsMediaTime(sourceFormat)) {
-        return E_INVALIDARG;
-    }
-    *target = source;
-    return S_OK;
-}
-
-STDMETHODIMP CSyntheticClipPin::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
-                                             DWORD stopFlags) {
-    const bool moveCurrent = (currentFlags & AM_SEEKING_PositioningBitsMask) != 0;
-    const bool moveStop = (stopFlags & AM_SEEKING_PositioningBitsMask) != 0;
-    if ((moveCurrent && current == nullptr) || (moveStop && stop == nullptr)) {
-        return E_POINTER;
-    }
-    CAutoLock lock(m_pLock);
-    const LONGLONG duration = m_source->Clip().Duration();
-    LONGLONG newStart = m_start;
-    LONGLONG newStop = m_stop;
-    if (moveCurrent) {
-        ApplyPosition(newStart, current, currentFlags, m_position);
-    }
-    if (moveStop) {
-        ApplyPosition(newStop, stop, stopFlags, m_position);
-    }
-    newStart = std::clamp(newStart, 0LL, duration);
-    newStop = std::clamp(newStop, newStart, duration);
-    m_stop = newStop;
-    if (moveCurrent) {
-        m_start = newStart;
-        m_position = newStart;
-    }
-    if (current != nullptr && (currentFlags & AM_SEEKING_ReturnTime) != 0) {
-        *current = newStart;
-    }
-    if (stop != nullptr && (stopFlags & AM_SEEKING_ReturnTime) != 0) {
-        *stop = newStop;
-    }
-    if (moveCurrent && IsConnected() && !IsStopped()) {
+HRESULT CSyntheticClipPin::ChangeStart() {
+    m_position = m_start.load();
+    if (IsConnected() && !IsStopped()) {
         RestartStreaming();
     }
     return S_OK;
 }
 
-STDMETHODIMP CSyntheticClipPin::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    if (current == nullptr || stop == nullptr) {
-        return E_POINTER;
-    }
-    *current = m_position;
-    *stop = m_stop;
-    return S_OK;
-}
-
-STDMETHODIMP CSyntheticClipPin::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
-    if (earliest != nullptr) {
-        *earliest = 0;
-    }
-    if (latest != nullptr) {
-        *latest = m_source->Clip().Duration();
-    }
-    return S_OK;
-}
-
-// The clip plays at its own speed only; the rate filter downstream changes the time line.
-STDMETHODIMP CSyntheticClipPin::SetRate(double rate) {
-    return rate == 1.0 ? S_OK : E_INVALIDARG;
-}
-
-STDMETHODIMP CSyntheticClipPin::GetRate(double* rate) {
-    if (rate == nullptr) {
-        return E_POINTER;
-    }
-    *rate = 1.0;
-    return S_OK;
-}
-
-STDMETHODIMP CSyntheticClipPin::GetPreroll(LONGLONG* preroll) {
-    if (preroll == nullptr) {
-        return E_POINTER;
-    }
-    *preroll = 0;
-    return S_OK;
+HRESULT CSyntheticClipPin::ChangeRate() {
+    return m_rate == 1.0 ? S_OK : E_INVALIDARG;
 }

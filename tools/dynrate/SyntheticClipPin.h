@@ -5,8 +5,9 @@
 #include <atomic>
 
 #include "baseclasses/BaseOutputPin.h"
-#include "baseclasses/CritSec.h"
-#include "filter/WorkerThread.h"
+#include "baseclasses/SourceSeeking.h"
+#include "platform/CritSec.h"
+#include "platform/WorkerThread.h"
 
 class CSyntheticClipSource;
 
@@ -16,7 +17,7 @@ class CSyntheticClipSource;
 // answers in TIME_FORMAT_MEDIA_TIME; a new current position while streaming flushes
 // downstream and restarts delivery there, with sample times counted from the new position.
 // Quality notifications end here: the clip has no frames to skip.
-class CSyntheticClipPin : public CBaseOutputPin, public IMediaSeeking {
+class CSyntheticClipPin : public CBaseOutputPin, public CSourceSeeking {
 public:
     CSyntheticClipPin(CSyntheticClipSource* source, CCritSec* lock, HRESULT* phr);
     ~CSyntheticClipPin() override;
@@ -38,26 +39,15 @@ public:
 
     STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
 
-    // IMediaSeeking
-    STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
-    STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
-    STDMETHODIMP IsFormatSupported(const GUID* format) override;
-    STDMETHODIMP QueryPreferredFormat(GUID* format) override;
-    STDMETHODIMP GetTimeFormat(GUID* format) override;
-    STDMETHODIMP IsUsingTimeFormat(const GUID* format) override;
-    STDMETHODIMP SetTimeFormat(const GUID* format) override;
-    STDMETHODIMP GetDuration(LONGLONG* duration) override;
-    STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
-    STDMETHODIMP GetCurrentPosition(LONGLONG* current) override;
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
-                                   const GUID* sourceFormat) override;
-    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
-                              DWORD stopFlags) override;
-    STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override;
-    STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override;
-    STDMETHODIMP SetRate(double rate) override;
-    STDMETHODIMP GetRate(double* rate) override;
-    STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
+protected:
+    // The streaming position, which moves with the frames delivered.
+    LONGLONG CurrentPosition() const override { return m_position; }
+    // Within the clip, the stop not before the start.
+    void LimitPositions(LONGLONG& start, LONGLONG& stop) const override;
+    // While streaming, flushes downstream and delivers again from the new start.
+    HRESULT ChangeStart() override;
+    // The clip plays at its own speed only; the rate filter downstream changes the time line.
+    HRESULT ChangeRate() override;
 
 private:
     static void StreamProc(void* pin, CWorkerThread& thread);
@@ -73,9 +63,8 @@ private:
     // Set while a stop or a seek ends delivery, so it ends quietly: no end of stream, no
     // error event for the buffer it could no longer get.
     std::atomic<bool> m_interrupting{false};
-    // Positions in media time; the stop is read by the streaming thread at every frame.
-    LONGLONG m_start = 0;
-    std::atomic<LONGLONG> m_stop{0};
+    // The streaming position in media time; start and stop are the seeking's, and the
+    // streaming thread reads the stop at every frame.
     std::atomic<LONGLONG> m_position{0};
     // Buffers already painted once (ClipPainting::OncePerBuffer).
     static constexpr int kMaxPaintedBuffers = 64;

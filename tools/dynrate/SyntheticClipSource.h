@@ -3,7 +3,7 @@
 #include <strmif.h>
 
 #include "baseclasses/BaseFilter.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "dynrate/SyntheticClip.h"
 
 class CSyntheticClipPin;
@@ -37,7 +37,7 @@ public:
     long BufferCount() const { return m_bufferCount; }
 
 private:
-    CCritSec m_lock;
+    CCritSec m_lock{"SyntheticClipSource.h: CSyntheticClipSource.m_lock"};
     CSyntheticClipPin* m_pin = nullptr;
     SyntheticClip m_clip;
     ClipPainting m_painting = ClipPainting::EveryFrame;

@@ -1,6 +1,6 @@
 #include "dynrate/TimeProbe.h"
 
-#include "diag/MediaTypeConverter.h"
+#include "media/MediaTypeConverter.h"
 
 namespace {
 

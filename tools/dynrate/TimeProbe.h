@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 
 #include "baseclasses/TransInPlaceFilter.h"
 #include "dynrate/SampleTimes.h"
@@ -32,6 +32,6 @@ private:
     SampleTimesObserver m_observer;
     std::atomic<long> m_qualityMessages{0};
     std::atomic<REFERENCE_TIME> m_lastInputStop{0};
-    mutable CCritSec m_qualityLock;
+    mutable CCritSec m_qualityLock{"TimeProbe.h: CTimeProbe.m_qualityLock"};
     std::vector<REFERENCE_TIME> m_qualityTimes;
 };

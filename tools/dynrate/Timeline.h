@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "dynrate/SampleTimes.h"
 
 // One sample as it entered and as it left the rate filter.
@@ -47,7 +47,7 @@ private:
     static REFERENCE_TIME Span(const std::vector<TimelineEntry>& entries,
                                SampleTimes TimelineEntry::*times);
 
-    mutable CCritSec m_lock;
+    mutable CCritSec m_lock{"Timeline.h: CTimeline.m_lock"};
     std::FILE* m_out;
     bool m_printSamples;
     std::vector<TimelineEntry> m_entries;

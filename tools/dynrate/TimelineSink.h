@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "baseclasses/BaseFilter.h"
-#include "baseclasses/CritSec.h"
+#include "platform/CritSec.h"
 #include "dynrate/EventHandle.h"
 #include "dynrate/SampleTimes.h"
 
@@ -58,7 +58,7 @@ private:
     // EC_COMPLETE, at most once per stream and only while running.
     void CompleteWhenRunning();
 
-    CCritSec m_lock;
+    CCritSec m_lock{"TimelineSink.h: CTimelineSink.m_lock"};
     CTimelineSinkPin* m_pin = nullptr;
     CPosPassThru* m_seeking = nullptr; // holds one non-delegating reference
     SampleTimesObserver m_observer;

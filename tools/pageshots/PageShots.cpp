@@ -12,9 +12,9 @@
 #include <thread>
 #include <wrl/client.h>
 
-#include "automation/AboutProperties.h"
-#include "automation/DynRateCtrlProperties.h"
-#include "automation/PageResources.h"
+#include "pages/AboutProperties.h"
+#include "pages/DynRateCtrlProperties.h"
+#include "pages/PageResources.h"
 #include "baseclasses/ClassFactory.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
@@ -83,7 +83,7 @@ void HoldEachPage(DWORD frameThread, const std::string& folder) {
         EnumThreadWindows(frameThread, FindFrame, reinterpret_cast<LPARAM>(&frame));
     }
     for (int page = 0; page < PageCount; ++page) {
-        SendMessageW(frame, PSM_SETCURSEL, page, 0);
+        SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(page), 0);
         // Over the trackbar the rate page shows its blue explanation.
         WindowSearch trackbar = {IDC_RATE_TRACKBAR, nullptr};
         EnumChildWindows(frame, FindControl, reinterpret_cast<LPARAM>(&trackbar));

@@ -1,0 +1,94 @@
+// The rate-control interface and the filter's settings.
+#include "filter/DynRateCtrl.h"
+
+#include <cmath>
+
+#include "diag/Trace.h"
+#include "platform/ResultMacros.h"
+
+namespace {
+
+// A loaded rate as it is stored: within the interface's bounds, not a number as the default,
+// so the getter, the page and the playback agree.
+double PlayableRate(double rate) {
+    if (std::isnan(rate)) {
+        return CRateEngine::DefaultRate;
+    }
+    if (rate < CRateEngine::MinRate) {
+        return CRateEngine::MinRate;
+    }
+    return rate > CRateEngine::MaxRate ? CRateEngine::MaxRate : rate;
+}
+
+} // namespace
+
+STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
+    RETURN_HR_IF_NULL(E_POINTER, enable);
+    *enable = m_engine.GetEnable();
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::put_Enable(VARIANT_BOOL enable) {
+    m_engine.ChangeEnable(enable != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::get_Rate(double* rate) {
+    RETURN_HR_IF_NULL(E_POINTER, rate);
+    *rate = m_engine.GetRate();
+    return S_OK;
+}
+
+// Refuses rates outside 0.01 to 10 with S_FALSE, which scripts do not see as an error.
+STDMETHODIMP CDynRateCtrl::put_Rate(double rate) {
+    if (std::isnan(rate) || rate < CRateEngine::MinRate || rate > CRateEngine::MaxRate) {
+        return S_FALSE;
+    }
+    if (m_engine.ChangeRate(rate)) {
+        TracePrint("\nCDynRateCtrl::put_Rate(%f)", rate);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
+    // A state that cannot be read counts as running.
+    LONG state = State_Running;
+    get_FilterState(&state);
+    if (state == State_Running) {
+        return VFW_E_WRONG_STATE;
+    }
+    m_engine.StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
+    return S_OK;
+}
+
+STDMETHODIMP CDynRateCtrl::GetAdjustedDuration(LONGLONG* refTime) {
+    RETURN_HR_IF_NULL(E_POINTER, refTime);
+    *refTime = m_engine.GetAdjustedDuration(*refTime);
+    return S_OK;
+}
+
+// A load starts from the defaults, so values missing from the medium keep them, and stores
+// the final pair once; the lock is not held while the medium works.
+HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
+    IQKPersistence* medium = archive->Persistence;
+    if (archive->Direction == ARCHIVE_LOAD) {
+        VARIANT_BOOL enable = CRateEngine::Enabled;
+        double rate = CRateEngine::DefaultRate;
+        HRESULT hr = medium->Read(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);
+        if (FAILED(hr)) {
+            enable = CRateEngine::Enabled;
+        } else {
+            hr = medium->Read(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
+            if (FAILED(hr)) {
+                rate = CRateEngine::DefaultRate;
+            }
+        }
+        m_engine.StoreSettings(enable, PlayableRate(rate));
+        return FAILED(hr) ? hr : S_OK;
+    }
+    const VARIANT_BOOL enable = m_engine.GetEnable();
+    RETURN_IF_FAILED(medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2));
+    const double rate = m_engine.GetRate();
+    RETURN_IF_FAILED(medium->Write(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8));
+    return S_OK;
+}

@@ -1,2 +1,0 @@
-// The filter tests' graph fixture and filter creation, built into this program too.
-#include "filter/RateFilterGraph.cpp"
