@@ -12,6 +12,7 @@
 #include "pages/PageText.h"
 #include "pages/RateScale.h"
 #include "pages/RateScaleMarks.h"
+#include "platform/ResultMacros.h"
 #include "platform/ComBoundary.h"
 #include "common/FilterName.h"
 
@@ -57,10 +58,7 @@ CDynRateCtrlProperties::CDynRateCtrlProperties(IUnknown* outer)
                         IDS_DYNRATE_TITLE) {}
 
 STDMETHODIMP CDynRateCtrlProperties::GetPageInfo(PROPPAGEINFO* info) {
-    const HRESULT hr = CBasePropertyPage::GetPageInfo(info);
-    if (FAILED(hr)) {
-        return hr;
-    }
+    RETURN_IF_FAILED(CBasePropertyPage::GetPageInfo(info));
     return SetPageHelpInfo(m_filterName, info);
 }
 

@@ -21,7 +21,7 @@ class AllocationFailureTest : public testing::Test {
 protected:
     void SetUp() override {
         DeleteSavedSettings();
-        m_filter = CreateRateFilter();
+        m_filter = NewRateControlFilter();
         ASSERT_TRUE(m_filter);
         ASSERT_HRESULT_SUCCEEDED(m_filter.As(&m_common));
     }

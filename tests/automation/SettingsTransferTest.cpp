@@ -40,7 +40,7 @@ class SettingsTransferTest : public testing::Test {
 protected:
     void SetUp() override {
         DeleteSavedSettings();
-        m_filter = CreateRateFilter();
+        m_filter = NewRateControlFilter();
         ASSERT_TRUE(m_filter);
         ASSERT_HRESULT_SUCCEEDED(m_filter.As(&m_control));
         ASSERT_HRESULT_SUCCEEDED(m_filter.As(&m_common));
@@ -280,7 +280,7 @@ TEST_F(SettingsTransferTest, CommitReachesTheNextFilter) {
         EXPECT_EQ(value.text, text);
     }
 
-    ComPtr<IBaseFilter> next = CreateRateFilter();
+    ComPtr<IBaseFilter> next = NewRateControlFilter();
     ASSERT_TRUE(next);
     ComPtr<IQMVDynRateCtrl> nextControl;
     ASSERT_HRESULT_SUCCEEDED(next.As(&nextControl));
@@ -297,7 +297,7 @@ TEST_F(SettingsTransferTest, LoadWithoutSavedSettingsKeepsTheDefaults) {
     EXPECT_EQ(E_FAIL, m_common->LoadSettings());
     ExpectValues(VARIANT_TRUE, 1.0);
 
-    ComPtr<IBaseFilter> next = CreateRateFilter();
+    ComPtr<IBaseFilter> next = NewRateControlFilter();
     ASSERT_TRUE(next);
     ComPtr<IQMVDynRateCtrl> nextControl;
     ASSERT_HRESULT_SUCCEEDED(next.As(&nextControl));

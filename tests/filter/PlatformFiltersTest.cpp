@@ -22,7 +22,7 @@ protected:
         DeleteSavedSettings();
         m_graph = CreateFilterGraph();
         ASSERT_TRUE(m_graph);
-        m_filter = CreateRateFilter();
+        m_filter = NewRateControlFilter();
         ASSERT_TRUE(m_filter);
     }
 

@@ -8,22 +8,10 @@ void DeleteSavedSettings() {
     RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKeyPath);
 }
 
-ComPtr<IBaseFilter> CreateRateFilter() {
-    HRESULT hr = S_OK;
-    CUnknown* object = CDynRateCtrl::CreateInstance(nullptr, &hr);
-    ComPtr<IBaseFilter> filter;
-    if (object != nullptr && SUCCEEDED(hr)) {
-        object->NonDelegatingQueryInterface(IID_PPV_ARGS(&filter));
-    } else {
-        delete object;
-    }
-    return filter;
-}
-
 void RateFilterGraph::SetUp() {
     DeleteSavedSettings();
     ASSERT_NO_FATAL_FAILURE(CreateGraph(m_type));
-    m_filter = CreateRateFilter();
+    m_filter = NewRateControlFilter();
     ASSERT_TRUE(m_filter);
     ASSERT_HRESULT_SUCCEEDED(m_filter.As(&m_control));
 }

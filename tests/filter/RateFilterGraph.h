@@ -8,6 +8,7 @@
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
 #include "support/PushGraphFixture.h"
+#include "support/RateChain.h"
 #include "support/TestGraph.h"
 #include "support/TestVideoTypes.h"
 
@@ -16,9 +17,6 @@ constexpr REFERENCE_TIME kFrameTime = 400;
 
 // Removes the filter's saved settings, so a new filter starts from the defaults.
 void DeleteSavedSettings();
-
-// A new rate-control filter, created as the module's factory does.
-Microsoft::WRL::ComPtr<IBaseFilter> CreateRateFilter();
 
 // Test source, rate-control filter and test sink in the platform's filter graph manager.
 class RateFilterGraph : public PushGraphFixture {

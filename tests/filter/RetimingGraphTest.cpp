@@ -272,7 +272,7 @@ HRESULT LoadStreamOfANewFilter(IBaseFilter* filter) {
     ComPtr<IPersistStream> fresh;
     ComPtr<IPersistStream> persist;
     ComPtr<IStream> stream;
-    HRESULT hr = CreateRateFilter().As(&fresh);
+    HRESULT hr = NewRateControlFilter().As(&fresh);
     if (FAILED(hr) || FAILED(hr = filter->QueryInterface(IID_PPV_ARGS(&persist))) ||
         FAILED(hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||
         FAILED(hr = fresh->Save(stream.Get(), TRUE))) {

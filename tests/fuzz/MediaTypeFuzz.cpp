@@ -16,6 +16,7 @@
 #include "media/MediaTypeDescription.h"
 #include "media/MediaTypeEquivalence.h"
 #include "filter/DynRateCtrl.h"
+#include "support/RateChain.h"
 #include "support/GuardedTaskMemory.h"
 #include "support/TestGraph.h"
 #include "support/TestPushSource.h"
@@ -163,19 +164,6 @@ std::vector<BYTE> FuzzMediaType::MakeBlock(FuzzRandom& random) {
     return block;
 }
 
-// The filter as the module's factory makes it.
-ComPtr<IBaseFilter> NewRateFilter() {
-    HRESULT hr = S_OK;
-    CUnknown* object = CDynRateCtrl::CreateInstance(nullptr, &hr);
-    ComPtr<IBaseFilter> filter;
-    if (object != nullptr && SUCCEEDED(hr)) {
-        object->NonDelegatingQueryInterface(IID_PPV_ARGS(&filter));
-    } else {
-        delete object;
-    }
-    return filter;
-}
-
 ULONG MinimumBlock(const GUID& formatType) {
     if (formatType == FORMAT_VideoInfo) {
         return 88;
@@ -236,7 +224,7 @@ TEST(FuzzTarget, DISABLED_MediaTypes) {
     InstallCrashReport();
     GuardedTaskMemoryScope guarded;
     ASSERT_TRUE(guarded.Active()) << "the platform refused the malloc spy";
-    ComPtr<IBaseFilter> filter = NewRateFilter();
+    ComPtr<IBaseFilter> filter = NewRateControlFilter();
     ASSERT_TRUE(filter);
     ComPtr<IPin> input = FirstPin(filter.Get(), PINDIR_INPUT);
     ASSERT_TRUE(input);
@@ -294,7 +282,7 @@ TEST(FuzzTarget, DISABLED_FilterConnections) {
         auto* sink = new CTestSink();
         ComPtr<IBaseFilter> sinkFilter = sink;
         source->AddMediaType(CMediaType(*type.Get()));
-        ComPtr<IBaseFilter> filter = NewRateFilter();
+        ComPtr<IBaseFilter> filter = NewRateControlFilter();
         ASSERT_TRUE(filter);
         ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(sourceFilter.Get(), L"Source"));
         ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(filter.Get(), L"Rate"));

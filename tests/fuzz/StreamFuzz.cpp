@@ -11,6 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "filter/DynRateCtrl.h"
+#include "support/RateChain.h"
 #include "persist/PersistTestSupport.h"
 #include "persist/PersistenceImpl.h"
 #include "support/GuardedTaskMemory.h"
@@ -136,18 +137,6 @@ private:
     size_t m_position = 0;
 };
 
-ComPtr<IBaseFilter> NewFilter() {
-    HRESULT hr = S_OK;
-    CUnknown* object = CDynRateCtrl::CreateInstance(nullptr, &hr);
-    ComPtr<IBaseFilter> filter;
-    if (object != nullptr && SUCCEEDED(hr)) {
-        object->NonDelegatingQueryInterface(IID_PPV_ARGS(&filter));
-    } else {
-        delete object;
-    }
-    return filter;
-}
-
 // A loaded rate as the filter stores it: within 0.01 to 10, not a number as 1.0.
 double StoredRate(double rate) {
     if (std::isnan(rate)) {
@@ -199,7 +188,7 @@ std::vector<BYTE> SavedSettings(IPersistStream* persist) {
 
 TEST(FuzzTarget, DISABLED_StreamForm) {
     InstallCrashReport();
-    ComPtr<IBaseFilter> filter = NewFilter();
+    ComPtr<IBaseFilter> filter = NewRateControlFilter();
     ASSERT_TRUE(filter);
     ComPtr<IPersistStream> persist;
     ASSERT_HRESULT_SUCCEEDED(filter.As(&persist));
@@ -258,7 +247,7 @@ TEST(FuzzTarget, DISABLED_StreamForm) {
 // the same, and nothing is read or written past them.
 TEST(FuzzTarget, DISABLED_MemoryForm) {
     InstallCrashReport();
-    ComPtr<IBaseFilter> filter = NewFilter();
+    ComPtr<IBaseFilter> filter = NewRateControlFilter();
     ASSERT_TRUE(filter);
     ComPtr<IQMMCommon> common;
     ASSERT_HRESULT_SUCCEEDED(filter.As(&common));
@@ -293,7 +282,7 @@ TEST(FuzzTarget, DISABLED_MemoryForm) {
 // past that byte.
 TEST(FuzzTarget, DISABLED_DispatchMemory) {
     InstallCrashReport();
-    ComPtr<IBaseFilter> filter = NewFilter();
+    ComPtr<IBaseFilter> filter = NewRateControlFilter();
     ASSERT_TRUE(filter);
     ComPtr<IQMMCommon> common;
     ASSERT_HRESULT_SUCCEEDED(filter.As(&common));
