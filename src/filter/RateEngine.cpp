@@ -30,7 +30,7 @@ double CRateEngine::EffectiveRateLocked() const {
 }
 
 CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
-    return m_transitionPending ? ReadStops() : Stops{m_orig0, m_trans0};
+    return m_transitionPending ? ReadStops() : Stops{m_formula.Origin(), m_formula.Offset()};
 }
 
 // Input time to output time within a segment. Before the reference point the
@@ -67,34 +67,18 @@ REFERENCE_TIME FromWords(uint32_t low, uint32_t high) {
 } // namespace
 
 CRateEngine::CRateEngine() {
-    SetReferencePoints(0, 0);
+    SetFormula(DefaultRate, 0, 0);
 }
 
-void CRateEngine::SetReferencePoints(REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
-    m_orig0 = orig0;
-    m_trans0 = trans0;
-    if (!IsPlainTime(orig0) || !IsPlainTime(trans0)) {
-        m_plainFrom = kPlainTimeLimit;
-    } else {
-        // With the reference at 0 every time takes the rate formula.
-        m_plainFrom = orig0 == 0 ? -kPlainTimeLimit : orig0;
-    }
+void CRateEngine::SetFormula(double rate, REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
+    m_formula =
+        MakeRateFormulaTerms(rate, orig0, trans0, IsPlainTime(orig0) && IsPlainTime(trans0));
 }
 
-// Cold: a stream comes here only before its reference point or near the ends of
-// the time range.
+// Cold: a stream comes here only before its reference point or far from it.
 __attribute__((noinline, cold)) REFERENCE_TIME
 CRateEngine::MapStreamingChecked(REFERENCE_TIME time) const {
-    return MapForward(time, m_appliedRate, {m_orig0, m_trans0});
-}
-
-// The case a stream spends its time in, without the checks MapForward makes for
-// times near the limits and before the reference point.
-inline REFERENCE_TIME CRateEngine::MapStreaming(REFERENCE_TIME time) const {
-    if (IsPlainTime(time) && time >= m_plainFrom) {
-        return PlainRateFormula(time, m_orig0, m_appliedRate, m_trans0);
-    }
-    return MapStreamingChecked(time);
+    return MapForward(time, m_formula.Rate(), {m_formula.Origin(), m_formula.Offset()});
 }
 
 inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME output) {
@@ -108,11 +92,9 @@ inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME outpu
     m_stopsSequence.store(sequence + 2, std::memory_order_release);
 }
 
-inline CRateEngine::Stops CRateEngine::StreamingStops() const {
-    return {FromWords(m_publishedStops[0].load(std::memory_order_relaxed),
-                      m_publishedStops[1].load(std::memory_order_relaxed)),
-            FromWords(m_publishedStops[2].load(std::memory_order_relaxed),
-                      m_publishedStops[3].load(std::memory_order_relaxed))};
+inline REFERENCE_TIME CRateEngine::StreamingOutputStop() const {
+    return FromWords(m_publishedStops[2].load(std::memory_order_relaxed),
+                     m_publishedStops[3].load(std::memory_order_relaxed));
 }
 
 CRateEngine::Stops CRateEngine::ReadStops() const {
@@ -147,8 +129,7 @@ void CRateEngine::SetSettingsListener(SettingsListener listener, void* context) 
 }
 
 void CRateEngine::ClearReferencePoints() {
-    SetReferencePoints(0, 0);
-    m_mappedStopValid = false;
+    SetFormula(m_formula.Rate(), 0, 0);
     m_transitionPending = false;
     PublishStops(0, 0);
     m_cachedRate = 0.0;
@@ -159,22 +140,21 @@ void CRateEngine::ClearReferencePoints() {
 
 void CRateEngine::ApplySettings() {
     CAutoLock lock(&m_rateLock);
+    Stops reference{m_formula.Origin(), m_formula.Offset()};
     if (m_transitionPending) {
-        const Stops last = ReadStops();
-        SetReferencePoints(last.input, last.output);
+        reference = ReadStops();
         m_transitionPending = false;
         if (IsTraceEnabled()) {
             TracePrint("\n\nCDynRateCtrl::RateChangeTransition() == Orig0=%s,Trans0=%s ======= ",
-                       FormatTraceTime(m_orig0), FormatTraceTime(m_trans0));
+                       FormatTraceTime(reference.input), FormatTraceTime(reference.output));
         }
     }
-    m_appliedRate = EffectiveRateLocked();
-    m_mappedStopValid = false;
+    SetFormula(EffectiveRateLocked(), reference.input, reference.output);
     m_appliedVersion = m_settingsVersion.load(std::memory_order_relaxed);
 }
 
 HRESULT CRateEngine::Transform(IMediaSample* sample) {
-    // Pairs, so that each is cleared with one wide store.
+    // Pairs: each cleared with one wide store, and mapped side by side.
     REFERENCE_TIME times[2] = {0, 0};
     if (FAILED(sample->GetTime(&times[0], &times[1]))) {
         // No time stamps: deliver the sample as it is and keep the state.
@@ -183,27 +163,21 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     if (m_settingsVersion.load(std::memory_order_acquire) != m_appliedVersion) {
         ApplySettings();
     }
-    const REFERENCE_TIME start = times[0];
-    const REFERENCE_TIME stop = times[1];
-    // A contiguous stream starts each sample where the previous one stopped, so
-    // that stop's mapping, made with the same settings, is the start's.
-    const Stops last = StreamingStops();
-    REFERENCE_TIME newStart = m_mappedStop;
-    if (!m_mappedStopValid || start != last.input) {
-        newStart = MapStreaming(start);
-        m_mappedStopValid = true;
+    // Mapped in place in the array SetTime takes, with no copy on the way.
+    REFERENCE_TIME newTimes[2];
+    if (!MapPairByRateFormula(times, m_formula, newTimes)) {
+        newTimes[0] = MapStreamingChecked(times[0]);
+        newTimes[1] = MapStreamingChecked(times[1]);
     }
-    REFERENCE_TIME newStop = MapStreaming(stop);
-    m_mappedStop = newStop;
-    if (newStop == newStart) {
-        newStop = SaturatingAdd(newStart, 1);
+    if (newTimes[1] == newTimes[0]) {
+        newTimes[1] = SaturatingAdd(newTimes[0], 1);
     }
     // At 1x and above, a hole after the previous sample is closed.
-    const REFERENCE_TIME lastOutputStop = last.output;
-    if (lastOutputStop > 0 && lastOutputStop < newStart && m_appliedRate >= 1.0) {
-        newStart = lastOutputStop;
+    const REFERENCE_TIME lastOutputStop = StreamingOutputStop();
+    if (lastOutputStop > 0 && lastOutputStop < newTimes[0] && m_formula.Rate() >= 1.0) {
+        newTimes[0] = lastOutputStop;
     }
-    PublishStops(stop, newStop);
+    PublishStops(times[1], newTimes[1]);
     // The media times come after the arithmetic, which runs on while the calls do.
     REFERENCE_TIME mediaTimes[2] = {0, 0};
     if (FAILED(sample->GetMediaTime(&mediaTimes[0], &mediaTimes[1]))) {
@@ -213,7 +187,7 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     // Wraps like the 32-bit counter it is, without signed overflow.
     m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
     sample->SetMediaTime(&mediaTimes[0], &mediaTimes[1]);
-    sample->SetTime(&newStart, &newStop);
+    sample->SetTime(&newTimes[0], &newTimes[1]);
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "filter/TimeArithmetic.h"
 #include "platform/CritSec.h"
 
 // The re-timing engine: maps sample times from input to output time at the
@@ -81,7 +82,9 @@ public:
         REFERENCE_TIME orig0;
         REFERENCE_TIME trans0;
     };
-    StreamingState LastStreamingState() const { return {m_appliedRate, m_orig0, m_trans0}; }
+    StreamingState LastStreamingState() const {
+        return {m_formula.Rate(), m_formula.Origin(), m_formula.Offset()};
+    }
 
     // Settings. The Change operations store the value when it differs (answering
     // whether it did) with a rate change transition, taken before the next sample;
@@ -120,12 +123,11 @@ private:
     // taken at the last stops.
     Stops ReferencePointsLocked() const;
     REFERENCE_TIME MapForward(REFERENCE_TIME time, double rate, const Stops& reference) const;
-    // MapForward with the applied rate and reference points, for the streaming path;
-    // the checked form is kept out of line.
-    REFERENCE_TIME MapStreaming(REFERENCE_TIME time) const;
+    // MapForward with the applied rate and reference points, for the times the
+    // streaming path's formula does not take.
     REFERENCE_TIME MapStreamingChecked(REFERENCE_TIME time) const;
-    // The streaming reference points, with what the streaming path derives from them.
-    void SetReferencePoints(REFERENCE_TIME orig0, REFERENCE_TIME trans0);
+    // The streaming path's rate and reference points.
+    void SetFormula(double rate, REFERENCE_TIME orig0, REFERENCE_TIME trans0);
     // A stored setting changed: a rate change transition when `transition`, and
     // the streaming path picks the setting up before its next sample.
     void SettingChangedLocked(bool transition);
@@ -140,8 +142,9 @@ private:
     // is read whole without a lock.
     void PublishStops(REFERENCE_TIME input, REFERENCE_TIME output);
     Stops ReadStops() const;
-    // The streaming side's own view, without the sequence counter.
-    Stops StreamingStops() const;
+    // The streaming side's own view of the last output stop, without the sequence
+    // counter.
+    REFERENCE_TIME StreamingOutputStop() const;
 
     // Settings side, under the rate lock.
     CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};
@@ -163,16 +166,9 @@ private:
 
     // Streaming side.
     unsigned m_appliedVersion = 0;
-    double m_appliedRate = DefaultRate;
-    REFERENCE_TIME m_orig0 = 0;
-    REFERENCE_TIME m_trans0 = 0;
-    // The lowest time MapStreaming maps by the plain rate formula (any plain time
-    // at or above it); beyond every plain time when a reference point is not plain.
-    REFERENCE_TIME m_plainFrom;
-    // The last sample's input stop mapped with the applied settings, before the
-    // one-unit and hole adjustments.
-    REFERENCE_TIME m_mappedStop = 0;
-    bool m_mappedStopValid = false;
+    // The effective rate and the reference points (Orig0, Trans0) the last
+    // Transform used.
+    RateFormulaTerms m_formula{};
     // The last stops as 32-bit words (input low, high, output low, high): the
     // sequence counter keeps the pair whole, and a 64-bit atomic on a 32-bit
     // target would move each value through memory into an SSE2 register.

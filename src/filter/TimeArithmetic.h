@@ -154,3 +154,89 @@ inline REFERENCE_TIME PlainRateFormula(REFERENCE_TIME time, REFERENCE_TIME origi
     return time_arithmetic_detail::TruncateInRange(TimeToDouble(time - origin) / rate + 0.5) +
            offset;
 }
+
+// The terms of the rate formula for the streaming path: a time t with
+// 0 <= t - origin < offsetLimit maps as (t - origin) / rate, rounded, plus offset.
+// The limit, 2^50 * min(rate, 1), keeps those offsets exact as doubles and their
+// quotients below 2^50, so none of the formula's range or sign checks can fail; a
+// limit of 0 maps nothing. Each term is held once for each SSE2 lane, so that the
+// 32-bit build loads a pair with one instruction.
+struct RateFormulaTerms {
+    REFERENCE_TIME origin[2];
+    REFERENCE_TIME offset[2];
+    double rate[2];
+    double offsetLimit[2];
+
+    REFERENCE_TIME Origin() const { return origin[0]; }
+    REFERENCE_TIME Offset() const { return offset[0]; }
+    double Rate() const { return rate[0]; }
+};
+
+// `mapsAnything` false gives terms whose range is empty.
+inline RateFormulaTerms MakeRateFormulaTerms(double rate, REFERENCE_TIME origin,
+                                             REFERENCE_TIME offset, bool mapsAnything) {
+    constexpr double two50 = 1125899906842624.0;
+    const double limit = mapsAnything ? two50 * (rate < 1.0 ? rate : 1.0) : 0.0;
+    return {{origin, origin}, {offset, offset}, {rate, rate}, {limit, limit}};
+}
+
+// Both times of a sample through the rate formula, the same results as
+// PlainRateFormula, when both lie in the terms' range; answers false otherwise and
+// leaves `mapped` as it was.
+inline bool MapPairByRateFormula(const REFERENCE_TIME times[2], const RateFormulaTerms& terms,
+                                 REFERENCE_TIME mapped[2]) {
+#if defined(__i386__)
+    // On a 32-bit target the pair goes through SSE2 side by side: 64-bit integer
+    // lanes for the offsets, both double lanes for the division and truncation.
+    // The chain from the sample's times to the mapped ones is kept short: the
+    // range check only feeds a branch.
+    alignas(16) static constexpr double two52Pair[2] = {4503599627370496.0, 4503599627370496.0};
+    alignas(16) static constexpr double halfPair[2] = {0.5, 0.5};
+    const __m128d two52 = _mm_load_pd(two52Pair);
+    const __m128i two52Bits = _mm_castpd_si128(two52);
+    // The sample wrote each time as two 32-bit words; loads of the same width take
+    // them straight from the store buffer.
+    const auto* words = reinterpret_cast<const uint32_t*>(times);
+    const __m128i timeLanes = _mm_unpacklo_epi64(
+        _mm_unpacklo_epi32(_mm_loadu_si32(&words[0]), _mm_loadu_si32(&words[1])),
+        _mm_unpacklo_epi32(_mm_loadu_si32(&words[2]), _mm_loadu_si32(&words[3])));
+    // The bits of 2^52 plus the offset: for an offset in [0, 2^52) that is the double
+    // 2^52 + offset exactly. Any other offset gives a double whose difference from
+    // 2^52 is negative, at least 2^52 or NaN, so the range check below holds only
+    // for offsets inside the range.
+    const __m128i origin = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms.origin));
+    const __m128d values = _mm_sub_pd(
+        _mm_castsi128_pd(_mm_add_epi64(timeLanes, _mm_sub_epi64(two52Bits, origin))), two52);
+    const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(values, _mm_setzero_pd()),
+                                       _mm_cmplt_pd(values, _mm_loadu_pd(terms.offsetLimit)));
+    if (_mm_movemask_pd(inRange) != 3) {
+        return false;
+    }
+    const __m128d rounded =
+        _mm_add_pd(_mm_div_pd(values, _mm_loadu_pd(terms.rate)), _mm_load_pd(halfPair));
+    // Truncation as in TruncateBelow2To51, in both lanes: the nearest integer's
+    // bits, less one (the comparison's all-ones mask) where it lies beyond the value.
+    const __m128d shifted = _mm_add_pd(rounded, two52);
+    const __m128i beyond = _mm_castpd_si128(_mm_cmplt_pd(rounded, _mm_sub_pd(shifted, two52)));
+    const __m128i offset = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms.offset));
+    const __m128i result = _mm_add_epi64(
+        _mm_add_epi64(_mm_castpd_si128(shifted), _mm_sub_epi64(offset, two52Bits)), beyond);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&mapped[0]), result);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&mapped[1]), _mm_unpackhi_epi64(result, result));
+    return true;
+#else
+    // An offset outside [0, 2^63) comes out negative, one beyond the range at or
+    // above the limit.
+    const double start = static_cast<double>(static_cast<int64_t>(
+        static_cast<uint64_t>(times[0]) - static_cast<uint64_t>(terms.Origin())));
+    const double stop = static_cast<double>(static_cast<int64_t>(
+        static_cast<uint64_t>(times[1]) - static_cast<uint64_t>(terms.Origin())));
+    const double limit = terms.offsetLimit[0];
+    if (!(start >= 0.0 && start < limit && stop >= 0.0 && stop < limit)) {
+        return false;
+    }
+    mapped[0] = static_cast<REFERENCE_TIME>(start / terms.Rate() + 0.5) + terms.Offset();
+    mapped[1] = static_cast<REFERENCE_TIME>(stop / terms.Rate() + 0.5) + terms.Offset();
+    return true;
+#endif
+}

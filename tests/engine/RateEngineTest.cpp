@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -366,6 +368,112 @@ TEST_F(RateEngineTest, TransitionAndResetsClearDownstreamLateness) {
     engine.SetDownstreamLateness(-50);
     engine.ResetStream();
     EXPECT_EQ(engine.ReadQualityInputs().lastDownstreamLateness, 0);
+}
+
+// The mapping in its plainest form, for times far from the 64-bit limits: the
+// engine must leave every sample with these times whatever shortcuts it takes.
+class ReferenceMapping {
+public:
+    void ChangeRate(double rate) {
+        m_rate = rate;
+        m_pending = true;
+    }
+
+    void Reset() {
+        m_orig0 = m_trans0 = m_lastInput = m_lastOutput = 0;
+        m_pending = false;
+    }
+
+    Times Retime(const Times& in) {
+        if (m_pending) {
+            m_orig0 = m_lastInput;
+            m_trans0 = m_lastOutput;
+            m_pending = false;
+        }
+        Times out{Map(in.start), Map(in.stop)};
+        if (out.stop == out.start) {
+            out.stop = out.start + 1;
+        }
+        if (m_lastOutput > 0 && m_lastOutput < out.start && m_rate >= 1.0) {
+            out.start = m_lastOutput;
+        }
+        m_lastInput = in.stop;
+        m_lastOutput = out.stop;
+        return out;
+    }
+
+private:
+    static REFERENCE_TIME Round(double value) { return static_cast<REFERENCE_TIME>(value + 0.5); }
+
+    REFERENCE_TIME Map(REFERENCE_TIME time) const {
+        if (time >= m_orig0 || m_orig0 == 0) {
+            return Round(static_cast<double>(time - m_orig0) / m_rate) + m_trans0;
+        }
+        return Round(static_cast<double>(time) * static_cast<double>(m_trans0) /
+                     static_cast<double>(m_orig0));
+    }
+
+    double m_rate = 1.0;
+    bool m_pending = false;
+    REFERENCE_TIME m_orig0 = 0;
+    REFERENCE_TIME m_trans0 = 0;
+    REFERENCE_TIME m_lastInput = 0;
+    REFERENCE_TIME m_lastOutput = 0;
+};
+
+// Streams in runs of one shape each (steady, frame times alternating by one unit,
+// random lengths, gaps, overlaps, repeated and empty samples), with rate changes
+// and segment resets between samples: every sample leaves with the reference's times.
+TEST_F(RateEngineTest, EveryStreamShapeGivesTheReferenceTimes) {
+    const double rates[] = {1.0, 2.0, 0.5, 3.0, 1.5, 10.0, 0.25, 0.01, 1.0 / 3.0, 7.77};
+    std::mt19937 random(41);
+    ReferenceMapping reference;
+    REFERENCE_TIME clock = 0;
+    Times previous{0, 0};
+    int shape = 0;
+    for (int i = 0; i < 30000; ++i) {
+        if (i % 100 == 0) {
+            shape = static_cast<int>(random() % 7);
+        }
+        if (random() % 40 == 0) {
+            const double rate = rates[random() % 10];
+            if (engine.ChangeRate(rate)) {
+                reference.ChangeRate(rate);
+            }
+        }
+        if (random() % 900 == 0) {
+            REFERENCE_TIME scaledStart = 0;
+            REFERENCE_TIME scaledStop = 0;
+            engine.ResetSegment(0, NoStop, &scaledStart, &scaledStop);
+            reference.Reset();
+        }
+        Times in{clock, clock + 400};
+        switch (shape) {
+        case 1:
+            in.stop = clock + 400 + (i & 1);
+            break;
+        case 2:
+            in.stop = clock + 1 + static_cast<REFERENCE_TIME>(random() % 2000);
+            break;
+        case 3:
+            in = {clock + 50, clock + 450};
+            break;
+        case 4:
+            in = {clock - 120, clock + 280};
+            break;
+        case 5:
+            in = i % 3 == 0 ? previous : in;
+            break;
+        case 6:
+            in.stop = i % 4 == 0 ? clock : in.stop;
+            break;
+        default:
+            break;
+        }
+        previous = in;
+        clock = std::max(clock, in.stop);
+        ASSERT_EQ(Retime(in.start, in.stop), reference.Retime(in)) << "sample " << i << " " << in;
+    }
 }
 
 // Rate changes from another thread never open a gap or a jump in the output of

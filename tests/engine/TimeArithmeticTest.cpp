@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "filter/TimeArithmetic.h"
 
@@ -55,6 +56,65 @@ TEST(TimeArithmetic, ConversionsMatchThePlainCasts) {
         if (std::fabs(fraction) < 9223372036854775808.0) {
             ASSERT_EQ(TruncateToTime(fraction), static_cast<REFERENCE_TIME>(fraction)) << fraction;
         }
+    }
+}
+
+// The streaming path maps both times of a sample at once (side by side in SSE2 on
+// the 32-bit build): within its range it must give the plain formula's result
+// with the plain casts, and outside it must decline.
+TEST(TimeArithmetic, PairFormulaMatchesThePlainFormulaAndDeclinesOutsideItsRange) {
+    const double rates[] = {0.01, 0.3, 1.0 / 3.0, 1.0, 2.0, 2.5, 7.77, 10.0};
+    const REFERENCE_TIME origins[] = {0, 12345, -(REFERENCE_TIME{1} << 40),
+                                      REFERENCE_TIME{1} << 54};
+    const REFERENCE_TIME offsets[] = {0, 77, -(REFERENCE_TIME{1} << 40)};
+    std::mt19937_64 random(29);
+    for (double rate : rates) {
+        const double limit = 1125899906842624.0 * std::fmin(rate, 1.0);
+        // The first offset outside the range.
+        const auto top = static_cast<REFERENCE_TIME>(std::ceil(limit));
+        for (REFERENCE_TIME origin : origins) {
+            for (REFERENCE_TIME offset : offsets) {
+                const RateFormulaTerms terms = MakeRateFormulaTerms(rate, origin, offset, true);
+                ASSERT_EQ(terms.offsetLimit[0], limit);
+                const auto expected = [&](REFERENCE_TIME time) {
+                    return static_cast<REFERENCE_TIME>(static_cast<double>(time - origin) / rate +
+                                                       0.5) +
+                           offset;
+                };
+                std::vector<REFERENCE_TIME> inRange = {0, 1, 2, 3, 5, 399, 400, top - 2, top - 1};
+                for (int i = 0; i < 2000; ++i) {
+                    inRange.push_back(
+                        static_cast<REFERENCE_TIME>(random() % static_cast<uint64_t>(top)));
+                }
+                for (size_t i = 0; i + 1 < inRange.size(); ++i) {
+                    const REFERENCE_TIME times[2] = {origin + inRange[i], origin + inRange[i + 1]};
+                    REFERENCE_TIME mapped[2] = {0, 0};
+                    ASSERT_TRUE(MapPairByRateFormula(times, terms, mapped)) << times[0];
+                    ASSERT_EQ(mapped[0], expected(times[0])) << rate << " " << times[0];
+                    ASSERT_EQ(mapped[1], expected(times[1])) << rate << " " << times[1];
+                }
+                const REFERENCE_TIME outside[][2] = {
+                    {-1, 0},        {0, -1},
+                    {top, 0},       {0, top},
+                    {top - 1, top}, {INT64_MIN, 0},
+                    {0, INT64_MAX}, {-(REFERENCE_TIME{1} << 52), 0}};
+                for (const auto& pair : outside) {
+                    // Offsets that wrap around the 64-bit range as well.
+                    const REFERENCE_TIME times[2] = {
+                        static_cast<REFERENCE_TIME>(static_cast<uint64_t>(origin) +
+                                                    static_cast<uint64_t>(pair[0])),
+                        static_cast<REFERENCE_TIME>(static_cast<uint64_t>(origin) +
+                                                    static_cast<uint64_t>(pair[1]))};
+                    REFERENCE_TIME mapped[2] = {7, 7};
+                    EXPECT_FALSE(MapPairByRateFormula(times, terms, mapped)) << times[0];
+                    EXPECT_EQ(mapped[0], 7);
+                }
+            }
+        }
+        const RateFormulaTerms none = MakeRateFormulaTerms(rate, 0, 0, false);
+        const REFERENCE_TIME times[2] = {0, 1};
+        REFERENCE_TIME mapped[2];
+        EXPECT_FALSE(MapPairByRateFormula(times, none, mapped));
     }
 }
 
