@@ -73,6 +73,7 @@ CRateEngine::CRateEngine() {
 void CRateEngine::SetFormula(double rate, REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
     m_formula =
         MakeRateFormulaTerms(rate, orig0, trans0, IsPlainTime(orig0) && IsPlainTime(trans0));
+    m_previousMappedAlike = false;
 }
 
 // Cold: a stream comes here only before its reference point or far from it.
@@ -92,9 +93,9 @@ inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME outpu
     m_stopsSequence.store(sequence + 2, std::memory_order_release);
 }
 
-inline REFERENCE_TIME CRateEngine::StreamingOutputStop() const {
-    return FromWords(m_publishedStops[2].load(std::memory_order_relaxed),
-                     m_publishedStops[3].load(std::memory_order_relaxed));
+inline REFERENCE_TIME CRateEngine::StreamingStop(int which) const {
+    return FromWords(m_publishedStops[2 * which].load(std::memory_order_relaxed),
+                     m_publishedStops[2 * which + 1].load(std::memory_order_relaxed));
 }
 
 CRateEngine::Stops CRateEngine::ReadStops() const {
@@ -165,18 +166,27 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     }
     // Mapped in place in the array SetTime takes, with no copy on the way.
     REFERENCE_TIME newTimes[2];
-    if (!MapPairByRateFormula(times, m_formula, newTimes)) {
+    PairMapping mapping = MapPairByRateFormula(times, m_formula, newTimes);
+    if (mapping == PairMapping::Declined) {
         newTimes[0] = MapStreamingChecked(times[0]);
         newTimes[1] = MapStreamingChecked(times[1]);
+        mapping = newTimes[1] == newTimes[0] ? PairMapping::MappedToOneTime : PairMapping::Mapped;
     }
-    if (newTimes[1] == newTimes[0]) {
+    // A sample mapped to no time at all is given one unit.
+    if (mapping == PairMapping::MappedToOneTime) {
         newTimes[1] = SaturatingAdd(newTimes[0], 1);
     }
-    // At 1x and above, a hole after the previous sample is closed.
-    const REFERENCE_TIME lastOutputStop = StreamingOutputStop();
-    if (lastOutputStop > 0 && lastOutputStop < newTimes[0] && m_formula.Rate() >= 1.0) {
-        newTimes[0] = lastOutputStop;
+    // At 1x and above, a hole after the previous sample is closed. A sample that
+    // starts where the previous one, mapped by the same formula, stopped has none:
+    // that stop's mapping is its start's. The test needs only the input times, so
+    // it is settled long before the mapping is.
+    if (!m_previousMappedAlike || times[0] != StreamingStop(0)) {
+        const REFERENCE_TIME lastOutputStop = StreamingStop(1);
+        if (lastOutputStop > 0 && lastOutputStop < newTimes[0] && m_formula.Rate() >= 1.0) {
+            newTimes[0] = lastOutputStop;
+        }
     }
+    m_previousMappedAlike = true;
     PublishStops(times[1], newTimes[1]);
     // The media times come after the arithmetic, which runs on while the calls do.
     REFERENCE_TIME mediaTimes[2] = {0, 0};

@@ -126,7 +126,7 @@ private:
     // MapForward with the applied rate and reference points, for the times the
     // streaming path's formula does not take.
     REFERENCE_TIME MapStreamingChecked(REFERENCE_TIME time) const;
-    // The streaming path's rate and reference points.
+    // The streaming path's rate and reference points, for the samples to come.
     void SetFormula(double rate, REFERENCE_TIME orig0, REFERENCE_TIME trans0);
     // A stored setting changed: a rate change transition when `transition`, and
     // the streaming path picks the setting up before its next sample.
@@ -142,9 +142,9 @@ private:
     // is read whole without a lock.
     void PublishStops(REFERENCE_TIME input, REFERENCE_TIME output);
     Stops ReadStops() const;
-    // The streaming side's own view of the last output stop, without the sequence
-    // counter.
-    REFERENCE_TIME StreamingOutputStop() const;
+    // The streaming side's own view of the last input (0) or output (1) stop,
+    // without the sequence counter.
+    REFERENCE_TIME StreamingStop(int which) const;
 
     // Settings side, under the rate lock.
     CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};
@@ -169,6 +169,8 @@ private:
     // The effective rate and the reference points (Orig0, Trans0) the last
     // Transform used.
     RateFormulaTerms m_formula{};
+    // The last sample was mapped by m_formula.
+    bool m_previousMappedAlike = false;
     // The last stops as 32-bit words (input low, high, output low, high): the
     // sequence counter keeps the pair whole, and a 64-bit atomic on a 32-bit
     // target would move each value through memory into an SSE2 register.

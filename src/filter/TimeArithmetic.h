@@ -180,11 +180,14 @@ inline RateFormulaTerms MakeRateFormulaTerms(double rate, REFERENCE_TIME origin,
     return {{origin, origin}, {offset, offset}, {rate, rate}, {limit, limit}};
 }
 
+// What MapPairByRateFormula did: declined (the times lie outside the terms'
+// range; `mapped` is left as it was), or mapped them, to two equal times or not.
+enum class PairMapping { Declined, Mapped, MappedToOneTime };
+
 // Both times of a sample through the rate formula, the same results as
-// PlainRateFormula, when both lie in the terms' range; answers false otherwise and
-// leaves `mapped` as it was.
-inline bool MapPairByRateFormula(const REFERENCE_TIME times[2], const RateFormulaTerms& terms,
-                                 REFERENCE_TIME mapped[2]) {
+// PlainRateFormula, when both lie in the terms' range.
+inline PairMapping MapPairByRateFormula(const REFERENCE_TIME times[2],
+                                        const RateFormulaTerms& terms, REFERENCE_TIME mapped[2]) {
 #if defined(__i386__)
     // On a 32-bit target the pair goes through SSE2 side by side: 64-bit integer
     // lanes for the offsets, both double lanes for the division and truncation.
@@ -210,7 +213,7 @@ inline bool MapPairByRateFormula(const REFERENCE_TIME times[2], const RateFormul
     const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(values, _mm_setzero_pd()),
                                        _mm_cmplt_pd(values, _mm_loadu_pd(terms.offsetLimit)));
     if (_mm_movemask_pd(inRange) != 3) {
-        return false;
+        return PairMapping::Declined;
     }
     const __m128d rounded =
         _mm_add_pd(_mm_div_pd(values, _mm_loadu_pd(terms.rate)), _mm_load_pd(halfPair));
@@ -223,7 +226,11 @@ inline bool MapPairByRateFormula(const REFERENCE_TIME times[2], const RateFormul
         _mm_add_epi64(_mm_castpd_si128(shifted), _mm_sub_epi64(offset, two52Bits)), beyond);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&mapped[0]), result);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&mapped[1]), _mm_unpackhi_epi64(result, result));
-    return true;
+    // Equal lanes: all four 32-bit words equal their counterparts in the other lane.
+    const __m128i sameWords =
+        _mm_cmpeq_epi32(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_movemask_ps(_mm_castsi128_ps(sameWords)) == 0xF ? PairMapping::MappedToOneTime
+                                                               : PairMapping::Mapped;
 #else
     // An offset outside [0, 2^63) comes out negative, one beyond the range at or
     // above the limit.
@@ -233,10 +240,10 @@ inline bool MapPairByRateFormula(const REFERENCE_TIME times[2], const RateFormul
         static_cast<uint64_t>(times[1]) - static_cast<uint64_t>(terms.Origin())));
     const double limit = terms.offsetLimit[0];
     if (!(start >= 0.0 && start < limit && stop >= 0.0 && stop < limit)) {
-        return false;
+        return PairMapping::Declined;
     }
     mapped[0] = static_cast<REFERENCE_TIME>(start / terms.Rate() + 0.5) + terms.Offset();
     mapped[1] = static_cast<REFERENCE_TIME>(stop / terms.Rate() + 0.5) + terms.Offset();
-    return true;
+    return mapped[0] == mapped[1] ? PairMapping::MappedToOneTime : PairMapping::Mapped;
 #endif
 }

@@ -89,7 +89,8 @@ TEST(TimeArithmetic, PairFormulaMatchesThePlainFormulaAndDeclinesOutsideItsRange
                 for (size_t i = 0; i + 1 < inRange.size(); ++i) {
                     const REFERENCE_TIME times[2] = {origin + inRange[i], origin + inRange[i + 1]};
                     REFERENCE_TIME mapped[2] = {0, 0};
-                    ASSERT_TRUE(MapPairByRateFormula(times, terms, mapped)) << times[0];
+                    ASSERT_NE(MapPairByRateFormula(times, terms, mapped), PairMapping::Declined)
+                        << times[0];
                     ASSERT_EQ(mapped[0], expected(times[0])) << rate << " " << times[0];
                     ASSERT_EQ(mapped[1], expected(times[1])) << rate << " " << times[1];
                 }
@@ -106,7 +107,8 @@ TEST(TimeArithmetic, PairFormulaMatchesThePlainFormulaAndDeclinesOutsideItsRange
                         static_cast<REFERENCE_TIME>(static_cast<uint64_t>(origin) +
                                                     static_cast<uint64_t>(pair[1]))};
                     REFERENCE_TIME mapped[2] = {7, 7};
-                    EXPECT_FALSE(MapPairByRateFormula(times, terms, mapped)) << times[0];
+                    EXPECT_EQ(MapPairByRateFormula(times, terms, mapped), PairMapping::Declined)
+                        << times[0];
                     EXPECT_EQ(mapped[0], 7);
                 }
             }
@@ -114,7 +116,7 @@ TEST(TimeArithmetic, PairFormulaMatchesThePlainFormulaAndDeclinesOutsideItsRange
         const RateFormulaTerms none = MakeRateFormulaTerms(rate, 0, 0, false);
         const REFERENCE_TIME times[2] = {0, 1};
         REFERENCE_TIME mapped[2];
-        EXPECT_FALSE(MapPairByRateFormula(times, none, mapped));
+        EXPECT_EQ(MapPairByRateFormula(times, none, mapped), PairMapping::Declined);
     }
 }
 
