@@ -379,6 +379,9 @@ public:
         m_pending = true;
     }
 
+    // A settings load: the new rate from the same reference points.
+    void StoreRate(double rate) { m_rate = rate; }
+
     void Reset() {
         m_orig0 = m_trans0 = m_lastInput = m_lastOutput = 0;
         m_pending = false;
@@ -423,7 +426,8 @@ private:
 
 // Streams in runs of one shape each (steady, frame times alternating by one unit,
 // random lengths, gaps, overlaps, repeated and empty samples), with rate changes
-// and segment resets between samples: every sample leaves with the reference's times.
+// and settings loads (a new rate without a transition) and segment resets between
+// samples: every sample leaves with the reference's times.
 TEST_F(RateEngineTest, EveryStreamShapeGivesTheReferenceTimes) {
     const double rates[] = {1.0, 2.0, 0.5, 3.0, 1.5, 10.0, 0.25, 0.01, 1.0 / 3.0, 7.77};
     std::mt19937 random(41);
@@ -440,6 +444,10 @@ TEST_F(RateEngineTest, EveryStreamShapeGivesTheReferenceTimes) {
             if (engine.ChangeRate(rate)) {
                 reference.ChangeRate(rate);
             }
+        } else if (random() % 300 == 0) {
+            const double rate = rates[random() % 10];
+            engine.StoreRate(rate);
+            reference.StoreRate(rate);
         }
         if (random() % 900 == 0) {
             REFERENCE_TIME scaledStart = 0;
