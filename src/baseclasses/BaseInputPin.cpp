@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include "baseclasses/BaseFilter.h"
+#include "baseclasses/MemAllocator.h"
 #include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
@@ -29,8 +30,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
     *allocator = nullptr;
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
-        const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                            IID_PPV_ARGS(m_pAllocator.GetAddressOf()));
+        const HRESULT hr = CMemAllocator::Create(m_pAllocator.GetAddressOf());
         if (FAILED(hr)) {
             m_pAllocator = nullptr;
             return hr;

@@ -18,7 +18,7 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // IMemInputPin
-    // The pin's allocator, a new CLSID_MemoryAllocator on first use.
+    // The pin's allocator, a new CMemAllocator on first use.
     STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
     // Keeps the allocator upstream chose and whether its samples are read-only.
     STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;

@@ -4,6 +4,7 @@
 #include <vfwmsgs.h>
 #include <wrl/client.h>
 
+#include "baseclasses/MemAllocator.h"
 #include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
@@ -98,8 +99,7 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
-    return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                            IID_PPV_ARGS(allocator));
+    return CMemAllocator::Create(allocator);
 }
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start,

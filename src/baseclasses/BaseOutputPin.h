@@ -28,7 +28,7 @@ public:
     // of InitAllocator; DecideBufferSize sets the properties and downstream is told with
     // NotifyAllocator (not read-only).
     virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
-    // A new CLSID_MemoryAllocator.
+    // A new CMemAllocator.
     virtual HRESULT InitAllocator(IMemAllocator** allocator);
     // Sets the buffer properties on the allocator; `request` carries downstream's wishes.
     virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;

@@ -12,7 +12,7 @@ class CTransInPlaceFilter;
 // current type, since upstream cannot be asked to change what is copied.
 //
 // Allocator: the input's allocator where the input can share it and downstream takes it;
-// otherwise one of its own (downstream's or a new CLSID_MemoryAllocator, never the input's),
+// otherwise one of its own (downstream's or a new CMemAllocator, never the input's),
 // sized by DecideBufferSize.
 class CTransInPlaceOutputPin : public CTransformOutputPin {
 public:

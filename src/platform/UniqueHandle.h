@@ -72,6 +72,13 @@ struct MappedViewTraits {
     static void Close(Type view) { UnmapViewOfFile(view); }
 };
 
+// A VirtualAlloc reservation, released whole.
+struct VirtualMemoryTraits {
+    using Type = void*;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type memory) { VirtualFree(memory, 0, MEM_RELEASE); }
+};
+
 // Deleting waits for running callbacks, so none outlives the queue's owner.
 struct TimerQueueTraits {
     using Type = HANDLE;
@@ -95,3 +102,4 @@ using CUniqueFile = CUniqueHandle<FileHandleTraits>;
 using CUniqueMappedView = CUniqueHandle<MappedViewTraits>;
 using CUniqueTimerQueue = CUniqueHandle<TimerQueueTraits>;
 using CUniqueTimerQueueNoWait = CUniqueHandle<TimerQueueNoWaitTraits>;
+using CUniqueVirtualMemory = CUniqueHandle<VirtualMemoryTraits>;
