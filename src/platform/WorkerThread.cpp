@@ -15,6 +15,7 @@ bool CWorkerThread::Start(Procedure procedure, void* context) {
     if (!m_stopRequest) {
         return false;
     }
+    m_stopRequested = false;
     m_procedure = procedure;
     m_context = context;
     m_thread.Reset(
@@ -33,6 +34,12 @@ unsigned __stdcall CWorkerThread::ThreadStart(void* self) {
 }
 
 bool CWorkerThread::WaitForStopRequest(DWORD milliseconds) const {
+    if (m_stopRequested.load(std::memory_order_acquire)) {
+        return true;
+    }
+    if (milliseconds == 0) {
+        return false;
+    }
     if (!m_wake) {
         return WaitForSingleObject(m_stopRequest.Get(), milliseconds) == WAIT_OBJECT_0;
     }
@@ -50,6 +57,7 @@ void CWorkerThread::StopAndJoin() {
     if (!m_thread) {
         return;
     }
+    m_stopRequested.store(true, std::memory_order_release);
     SetEvent(m_stopRequest.Get());
     WaitForSingleObject(m_thread.Get(), INFINITE);
     m_thread.Reset();

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/UniqueHandle.h"
 
 // A thread started through the C runtime with a stop request it can wait on, and a
@@ -19,7 +21,8 @@ public:
     bool Start(Procedure procedure, void* context);
 
     // Sleeps up to `milliseconds` (INFINITE allowed when it can be woken) or until
-    // woken; true when a stop was requested.
+    // woken; true when a stop was requested. A poll (0 ms) only reads a flag: under
+    // Wine a wait on an event is a round trip to the server, too slow for every frame.
     bool WaitForStopRequest(DWORD milliseconds) const;
 
     // Ends the thread's current wait early, or its next one; safe from any thread,
@@ -38,6 +41,8 @@ private:
 
     CUniqueKernelHandle m_thread;
     CUniqueEvent m_stopRequest;
+    // Set before m_stopRequest is signalled.
+    std::atomic<bool> m_stopRequested{false};
     CUniqueEvent m_wake;
     Procedure m_procedure = nullptr;
     void* m_context = nullptr;
