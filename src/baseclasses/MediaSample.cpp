@@ -17,17 +17,18 @@ constexpr DWORD kLeadingPropertiesSize = offsetof(AM_SAMPLE2_PROPERTIES, lActual
 
 // Where each later field ends: a properties exchange of a given size covers a field
 // when the size reaches its end.
-#define QMV_FIELD_END(field)                                                                       \
-    static_cast<DWORD>(offsetof(AM_SAMPLE2_PROPERTIES, field) +                                    \
-                       sizeof(AM_SAMPLE2_PROPERTIES::field))
-constexpr DWORD kActualEnd = QMV_FIELD_END(lActual);
-constexpr DWORD kStartEnd = QMV_FIELD_END(tStart);
-constexpr DWORD kStopEnd = QMV_FIELD_END(tStop);
-constexpr DWORD kStreamIdEnd = QMV_FIELD_END(dwStreamId);
-constexpr DWORD kMediaTypeEnd = QMV_FIELD_END(pMediaType);
-constexpr DWORD kBufferEnd = QMV_FIELD_END(pbBuffer);
-constexpr DWORD kBufferSizeEnd = QMV_FIELD_END(cbBuffer);
-#undef QMV_FIELD_END
+constexpr DWORD FieldEnd(size_t offset, size_t size) {
+    return static_cast<DWORD>(offset) + static_cast<DWORD>(size);
+}
+constexpr DWORD kActualEnd = FieldEnd(offsetof(AM_SAMPLE2_PROPERTIES, lActual), sizeof(LONG));
+constexpr DWORD kStartEnd =
+    FieldEnd(offsetof(AM_SAMPLE2_PROPERTIES, tStart), sizeof(REFERENCE_TIME));
+constexpr DWORD kStopEnd = FieldEnd(offsetof(AM_SAMPLE2_PROPERTIES, tStop), sizeof(REFERENCE_TIME));
+constexpr DWORD kStreamIdEnd = FieldEnd(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId), sizeof(DWORD));
+constexpr DWORD kMediaTypeEnd =
+    FieldEnd(offsetof(AM_SAMPLE2_PROPERTIES, pMediaType), sizeof(void*));
+constexpr DWORD kBufferEnd = FieldEnd(offsetof(AM_SAMPLE2_PROPERTIES, pbBuffer), sizeof(void*));
+constexpr DWORD kBufferSizeEnd = FieldEnd(offsetof(AM_SAMPLE2_PROPERTIES, cbBuffer), sizeof(LONG));
 
 } // namespace
 

@@ -93,7 +93,7 @@ inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME outpu
     m_stopsSequence.store(sequence + 2, std::memory_order_release);
 }
 
-inline REFERENCE_TIME CRateEngine::StreamingStop(int which) const {
+inline REFERENCE_TIME CRateEngine::StreamingStop(size_t which) const {
     return FromWords(m_publishedStops[2 * which].load(std::memory_order_relaxed),
                      m_publishedStops[2 * which + 1].load(std::memory_order_relaxed));
 }

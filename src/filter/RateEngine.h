@@ -144,7 +144,7 @@ private:
     Stops ReadStops() const;
     // The streaming side's own view of the last input (0) or output (1) stop,
     // without the sequence counter.
-    REFERENCE_TIME StreamingStop(int which) const;
+    REFERENCE_TIME StreamingStop(size_t which) const;
 
     // Settings side, under the rate lock.
     CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};
