@@ -295,16 +295,16 @@ private:
 };
 
 // Frames per second of `frames` frames as ms per frame.
-double MsPerFrame(double fps) {
-    return fps > 0.0 ? 1000.0 / fps : 0.0;
+double UsPerFrame(double fps) {
+    return fps > 0.0 ? 1000000.0 / fps : 0.0;
 }
 
-std::vector<double> MsSeries(const std::vector<double>& fps) {
-    std::vector<double> ms;
+std::vector<double> UsSeries(const std::vector<double>& fps) {
+    std::vector<double> us;
     for (double f : fps) {
-        ms.push_back(MsPerFrame(f));
+        us.push_back(UsPerFrame(f));
     }
-    return ms;
+    return us;
 }
 
 // The copy case's bound in frames per second: a direct connection's frame time plus a
@@ -353,8 +353,8 @@ void ThroughputRounds(CGraphBench& bench) {
         for (int p = 0; p < 2; ++p) {
             std::printf("%s, %s\n", allocationText[a], paintingText[p]);
             for (int m = 0; m < 3; ++m) {
-                std::snprintf(label, sizeof label, "%s, ms/frame", MiddleText(middles[m]));
-                PrintSpreadRow(label, SpreadOf(MsSeries(fps[a][p][m])), "", 3);
+                std::snprintf(label, sizeof label, "%s, us/frame", MiddleText(middles[m]));
+                PrintSpreadRow(label, SpreadOf(UsSeries(fps[a][p][m])), "", 1);
             }
             PrintSpreadRow("ratio rate filter / direct (frames/s)",
                            SpreadOf(RoundRatios(fps[a][p][2], fps[a][p][0])), "", 2);
@@ -369,9 +369,9 @@ void ThroughputRounds(CGraphBench& bench) {
         }
     }
     std::printf("copy of each frame through a ring of %ld buffers each side\n", kBuffers);
-    PrintSpreadRow("memcpy, ms/frame", SpreadOf(MsSeries(memcpyRing)), "", 3);
-    PrintSpreadRow("filter's copy (streaming stores), ms/frame", SpreadOf(MsSeries(streamingRing)),
-                   "", 3);
+    PrintSpreadRow("memcpy, us/frame", SpreadOf(UsSeries(memcpyRing)), "", 1);
+    PrintSpreadRow("filter's copy (streaming stores), us/frame", SpreadOf(UsSeries(streamingRing)),
+                   "", 1);
     PrintSpreadRow("ratio filter's copy / memcpy (frames/s)",
                    SpreadOf(RoundRatios(streamingRing, memcpyRing)), "", 2);
 }

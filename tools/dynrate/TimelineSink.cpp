@@ -146,6 +146,10 @@ void CTimelineSink::EndFlush() {
 }
 
 bool CTimelineSink::WaitUntilRunning() {
+    // Running and not stopped or flushing, as for nearly every sample: no wait.
+    if (!m_abortEvent.IsSet() && m_runEvent.IsSet()) {
+        return true;
+    }
     const HANDLE events[] = {m_abortEvent.Get(), m_runEvent.Get()};
     return WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
 }
@@ -162,7 +166,7 @@ bool CTimelineSink::WaitForPresentationTime(REFERENCE_TIME start) {
         return true;
     }
     DWORD_PTR cookie = 0;
-    m_clockEvent.Reset(); // a wake-up of an abandoned wait must not count
+    ResetEvent(m_clockEvent.Get()); // a wake-up of an abandoned wait must not count
     if (FAILED(clock->AdviseTime(streamStart, start, reinterpret_cast<HEVENT>(m_clockEvent.Get()),
                                  &cookie))) {
         return true; // a time long past, or a clock that cannot advise: show it now

@@ -6,7 +6,8 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "platform/CritSec.h"
-#include "dynrate/EventHandle.h"
+#include "platform/UniqueHandle.h"
+#include "dynrate/StateEvent.h"
 #include "dynrate/SampleTimes.h"
 
 class CPosPassThru;
@@ -67,7 +68,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_endOfStream{false};
     std::atomic<bool> m_completeSent{false};
-    CEventHandle m_runEvent{true};   // set while running
-    CEventHandle m_abortEvent{true}; // set while stopped or flushing
-    CEventHandle m_clockEvent{false};
+    CStateEvent m_runEvent;   // set while running
+    CStateEvent m_abortEvent; // set while stopped or flushing
+    CUniqueEvent m_clockEvent{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
