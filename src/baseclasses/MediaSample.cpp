@@ -263,7 +263,6 @@ void CMediaSample::PrepareForUse() {
 void CMediaSample::SetBuffer(BYTE* buffer, long size) {
     m_buffer = buffer;
     m_size = size;
-    m_actual = size;
 }
 
 void CMediaSample::SetFlag(DWORD flag, bool set) {

@@ -93,9 +93,14 @@ inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME outpu
     m_stopsSequence.store(sequence + 2, std::memory_order_release);
 }
 
-inline REFERENCE_TIME CRateEngine::StreamingStop(size_t which) const {
-    return FromWords(m_publishedStops[2 * which].load(std::memory_order_relaxed),
-                     m_publishedStops[2 * which + 1].load(std::memory_order_relaxed));
+inline REFERENCE_TIME CRateEngine::StreamingInputStop() const {
+    return FromWords(m_publishedStops[0].load(std::memory_order_relaxed),
+                     m_publishedStops[1].load(std::memory_order_relaxed));
+}
+
+inline REFERENCE_TIME CRateEngine::StreamingOutputStop() const {
+    return FromWords(m_publishedStops[2].load(std::memory_order_relaxed),
+                     m_publishedStops[3].load(std::memory_order_relaxed));
 }
 
 CRateEngine::Stops CRateEngine::ReadStops() const {
@@ -180,8 +185,8 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     // starts where the previous one, mapped by the same formula, stopped has none:
     // that stop's mapping is its start's. The test needs only the input times, so
     // it is settled long before the mapping is.
-    if (!m_previousMappedAlike || times[0] != StreamingStop(0)) {
-        const REFERENCE_TIME lastOutputStop = StreamingStop(1);
+    if (!m_previousMappedAlike || times[0] != StreamingInputStop()) {
+        const REFERENCE_TIME lastOutputStop = StreamingOutputStop();
         if (lastOutputStop > 0 && lastOutputStop < newTimes[0] && m_formula.Rate() >= 1.0) {
             newTimes[0] = lastOutputStop;
         }

@@ -142,9 +142,9 @@ private:
     // is read whole without a lock.
     void PublishStops(REFERENCE_TIME input, REFERENCE_TIME output);
     Stops ReadStops() const;
-    // The streaming side's own view of the last input (0) or output (1) stop,
-    // without the sequence counter.
-    REFERENCE_TIME StreamingStop(size_t which) const;
+    // The streaming side's own view of the last stops, without the sequence counter.
+    REFERENCE_TIME StreamingInputStop() const;
+    REFERENCE_TIME StreamingOutputStop() const;
 
     // Settings side, under the rate lock.
     CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};

@@ -217,7 +217,7 @@ inline PairMapping MapPairByRateFormula(const REFERENCE_TIME times[2],
     }
     const __m128d rounded =
         _mm_add_pd(_mm_div_pd(values, _mm_loadu_pd(terms.rate)), _mm_load_pd(halfPair));
-    // Truncation as in TruncateBelow2To51, in both lanes: the nearest integer's
+    // Truncation as in TruncateMagnitude, in both lanes: the nearest integer's
     // bits, less one (the comparison's all-ones mask) where it lies beyond the value.
     const __m128d shifted = _mm_add_pd(rounded, two52);
     const __m128i beyond = _mm_castpd_si128(_mm_cmplt_pd(rounded, _mm_sub_pd(shifted, two52)));
@@ -234,10 +234,12 @@ inline PairMapping MapPairByRateFormula(const REFERENCE_TIME times[2],
 #else
     // An offset outside [0, 2^63) comes out negative, one beyond the range at or
     // above the limit.
-    const double start = static_cast<double>(static_cast<int64_t>(
-        static_cast<uint64_t>(times[0]) - static_cast<uint64_t>(terms.Origin())));
-    const double stop = static_cast<double>(static_cast<int64_t>(
-        static_cast<uint64_t>(times[1]) - static_cast<uint64_t>(terms.Origin())));
+    const auto offsetOf = [&terms](REFERENCE_TIME time) {
+        return static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(time) -
+                                                        static_cast<uint64_t>(terms.Origin())));
+    };
+    const double start = offsetOf(times[0]);
+    const double stop = offsetOf(times[1]);
     const double limit = terms.offsetLimit[0];
     if (!(start >= 0.0 && start < limit && stop >= 0.0 && stop < limit)) {
         return PairMapping::Declined;
