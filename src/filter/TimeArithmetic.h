@@ -165,6 +165,11 @@ struct RateFormulaTerms {
     REFERENCE_TIME origin[2];
     REFERENCE_TIME offset[2];
     double rate[2];
+    // For the 32-bit build, which maps by the product with the inverse rate: a
+    // rounded product closer to an integer than tieMargin times itself is mapped
+    // by the quotient instead.
+    double inverseRate[2];
+    double tieMargin[2];
     double offsetLimit[2];
 
     REFERENCE_TIME Origin() const { return origin[0]; }
@@ -177,7 +182,17 @@ inline RateFormulaTerms MakeRateFormulaTerms(double rate, REFERENCE_TIME origin,
                                              REFERENCE_TIME offset, bool mapsAnything) {
     constexpr double two50 = 1125899906842624.0;
     const double limit = mapsAnything ? two50 * (rate < 1.0 ? rate : 1.0) : 0.0;
-    return {{origin, origin}, {offset, offset}, {rate, rate}, {limit, limit}};
+    // 1/rate and the product with it each round once, so the product lies within
+    // 4 units in the last place (ulp) of the quotient: plus 0.5, it rounds down to
+    // the same integer unless it lies within about 7 ulp of one. A margin of 32
+    // ulp, 2^-48 times the value, sends those few to the quotient. The inverse of a
+    // power of two is exact, and so is the product: no margin.
+    int exponent = 0;
+    constexpr double two48th = 1.0 / 281474976710656.0;
+    const double margin = std::frexp(rate, &exponent) == 0.5 ? 0.0 : two48th;
+    const double inverse = 1.0 / rate;
+    return {{origin, origin},   {offset, offset}, {rate, rate},
+            {inverse, inverse}, {margin, margin}, {limit, limit}};
 }
 
 // What MapPairByRateFormula did: declined (the times lie outside the terms'
@@ -190,11 +205,12 @@ inline PairMapping MapPairByRateFormula(const REFERENCE_TIME times[2],
                                         const RateFormulaTerms& terms, REFERENCE_TIME mapped[2]) {
 #if defined(__i386__)
     // On a 32-bit target the pair goes through SSE2 side by side: 64-bit integer
-    // lanes for the offsets, both double lanes for the division and truncation.
+    // lanes for the offsets, both double lanes for the quotient and truncation.
     // The chain from the sample's times to the mapped ones is kept short: the
     // range check only feeds a branch.
     alignas(16) static constexpr double two52Pair[2] = {4503599627370496.0, 4503599627370496.0};
     alignas(16) static constexpr double halfPair[2] = {0.5, 0.5};
+    alignas(16) static constexpr double signPair[2] = {-0.0, -0.0};
     const __m128d two52 = _mm_load_pd(two52Pair);
     const __m128i two52Bits = _mm_castpd_si128(two52);
     // The sample wrote each time as two 32-bit words; loads of the same width take
@@ -215,12 +231,23 @@ inline PairMapping MapPairByRateFormula(const REFERENCE_TIME times[2],
     if (_mm_movemask_pd(inRange) != 3) {
         return PairMapping::Declined;
     }
-    const __m128d rounded =
-        _mm_add_pd(_mm_div_pd(values, _mm_loadu_pd(terms.rate)), _mm_load_pd(halfPair));
+    // The quotient as a product with the inverse rate, which is quicker. Where it
+    // could round to another integer than the quotient would (near an integer, see
+    // MakeRateFormulaTerms), the quotient is taken instead.
+    const __m128d half = _mm_load_pd(halfPair);
+    __m128d rounded = _mm_add_pd(_mm_mul_pd(values, _mm_loadu_pd(terms.inverseRate)), half);
+    __m128d shifted = _mm_add_pd(rounded, two52);
+    __m128d nearest = _mm_sub_pd(shifted, two52);
+    const __m128d distance = _mm_andnot_pd(_mm_load_pd(signPair), _mm_sub_pd(rounded, nearest));
+    const __m128d margin = _mm_mul_pd(rounded, _mm_loadu_pd(terms.tieMargin));
+    if (__builtin_expect(_mm_movemask_pd(_mm_cmplt_pd(distance, margin)) != 0, 0)) {
+        rounded = _mm_add_pd(_mm_div_pd(values, _mm_loadu_pd(terms.rate)), half);
+        shifted = _mm_add_pd(rounded, two52);
+        nearest = _mm_sub_pd(shifted, two52);
+    }
     // Truncation as in TruncateMagnitude, in both lanes: the nearest integer's
     // bits, less one (the comparison's all-ones mask) where it lies beyond the value.
-    const __m128d shifted = _mm_add_pd(rounded, two52);
-    const __m128i beyond = _mm_castpd_si128(_mm_cmplt_pd(rounded, _mm_sub_pd(shifted, two52)));
+    const __m128i beyond = _mm_castpd_si128(_mm_cmplt_pd(rounded, nearest));
     const __m128i offset = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms.offset));
     const __m128i result = _mm_add_epi64(
         _mm_add_epi64(_mm_castpd_si128(shifted), _mm_sub_epi64(offset, two52Bits)), beyond);

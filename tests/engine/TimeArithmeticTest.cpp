@@ -120,6 +120,36 @@ TEST(TimeArithmetic, PairFormulaMatchesThePlainFormulaAndDeclinesOutsideItsRange
     }
 }
 
+// Times whose quotient lies next to a half unit, where rounding decides, and on
+// it (the even rates): a product with the inverse rate can round otherwise than
+// the quotient there, at small times and large ones.
+TEST(TimeArithmetic, PairFormulaRoundsQuotientsNextToAHalfAsThePlainFormula) {
+    std::vector<double> rates = {0.01, 0.3, 0.7, 1.0 / 3.0, 1.1, 1.7, 3.0, 6.0, 7.77, 9.99, 10.0};
+    std::mt19937_64 random(31);
+    std::uniform_real_distribution<double> anyRate(0.01, 10.0);
+    for (int i = 0; i < 20; ++i) {
+        rates.push_back(anyRate(random));
+    }
+    for (double rate : rates) {
+        const RateFormulaTerms terms = MakeRateFormulaTerms(rate, 0, 0, true);
+        const double limit = terms.offsetLimit[0];
+        for (double n = 1.0; (n + 0.5) * rate + 4.0 < limit; n = std::floor(n * 1.1) + 1.0) {
+            const auto nearHalf = static_cast<REFERENCE_TIME>((n + 0.5) * rate);
+            for (REFERENCE_TIME step = nearHalf < 2 ? -nearHalf : -2; step <= 2; ++step) {
+                const REFERENCE_TIME times[2] = {nearHalf + step, nearHalf + step + 1};
+                REFERENCE_TIME mapped[2] = {0, 0};
+                ASSERT_NE(MapPairByRateFormula(times, terms, mapped), PairMapping::Declined)
+                    << rate << " " << times[0];
+                for (int i = 0; i < 2; ++i) {
+                    ASSERT_EQ(mapped[i], static_cast<REFERENCE_TIME>(
+                                             static_cast<double>(times[i]) / rate + 0.5))
+                        << rate << " " << times[i];
+                }
+            }
+        }
+    }
+}
+
 TEST(TimeArithmetic, SaturatingOffsetsStopAtTheLimits) {
     struct {
         REFERENCE_TIME a;
