@@ -171,6 +171,8 @@ struct RateFormulaTerms {
     double inverseRate[2];
     double tieMargin[2];
     double offsetLimit[2];
+    // Twice the rate: no input lasting as long maps to a single time.
+    double distinctDuration;
 
     REFERENCE_TIME Origin() const { return origin[0]; }
     REFERENCE_TIME Offset() const { return offset[0]; }
@@ -191,8 +193,8 @@ inline RateFormulaTerms MakeRateFormulaTerms(double rate, REFERENCE_TIME origin,
     constexpr double two48th = 1.0 / 281474976710656.0;
     const double margin = std::frexp(rate, &exponent) == 0.5 ? 0.0 : two48th;
     const double inverse = 1.0 / rate;
-    return {{origin, origin},   {offset, offset}, {rate, rate},
-            {inverse, inverse}, {margin, margin}, {limit, limit}};
+    return {{origin, origin}, {offset, offset}, {rate, rate}, {inverse, inverse},
+            {margin, margin}, {limit, limit},   2.0 * rate};
 }
 
 // What MapPairByRateFormula did: declined (the times lie outside the terms'
@@ -253,6 +255,12 @@ inline PairMapping MapPairByRateFormula(const REFERENCE_TIME times[2],
         _mm_add_epi64(_mm_castpd_si128(shifted), _mm_sub_epi64(offset, two52Bits)), beyond);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&mapped[0]), result);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&mapped[1]), _mm_unpackhi_epi64(result, result));
+    // A sample that lasts at least twice the rate maps to two times: each rounding
+    // moves a quotient below 2^50 by at most a quarter unit. Settled by the input.
+    const double duration = _mm_cvtsd_f64(_mm_sub_sd(_mm_unpackhi_pd(values, values), values));
+    if (duration >= terms.distinctDuration) {
+        return PairMapping::Mapped;
+    }
     // Equal lanes: all four 32-bit words equal their counterparts in the other lane.
     const __m128i sameWords =
         _mm_cmpeq_epi32(result, _mm_shuffle_epi32(result, _MM_SHUFFLE(1, 0, 3, 2)));

@@ -89,10 +89,12 @@ TEST(TimeArithmetic, PairFormulaMatchesThePlainFormulaAndDeclinesOutsideItsRange
                 for (size_t i = 0; i + 1 < inRange.size(); ++i) {
                     const REFERENCE_TIME times[2] = {origin + inRange[i], origin + inRange[i + 1]};
                     REFERENCE_TIME mapped[2] = {0, 0};
-                    ASSERT_NE(MapPairByRateFormula(times, terms, mapped), PairMapping::Declined)
-                        << times[0];
+                    const PairMapping mapping = MapPairByRateFormula(times, terms, mapped);
+                    ASSERT_NE(mapping, PairMapping::Declined) << times[0];
                     ASSERT_EQ(mapped[0], expected(times[0])) << rate << " " << times[0];
                     ASSERT_EQ(mapped[1], expected(times[1])) << rate << " " << times[1];
+                    ASSERT_EQ(mapping == PairMapping::MappedToOneTime, mapped[0] == mapped[1])
+                        << rate << " " << times[0] << " " << times[1];
                 }
                 const REFERENCE_TIME outside[][2] = {
                     {-1, 0},        {0, -1},
@@ -138,7 +140,9 @@ TEST(TimeArithmetic, PairFormulaRoundsQuotientsNextToAHalfAsThePlainFormula) {
             for (REFERENCE_TIME step = nearHalf < 2 ? -nearHalf : -2; step <= 2; ++step) {
                 const REFERENCE_TIME times[2] = {nearHalf + step, nearHalf + step + 1};
                 REFERENCE_TIME mapped[2] = {0, 0};
-                ASSERT_NE(MapPairByRateFormula(times, terms, mapped), PairMapping::Declined)
+                const PairMapping mapping = MapPairByRateFormula(times, terms, mapped);
+                ASSERT_NE(mapping, PairMapping::Declined) << rate << " " << times[0];
+                ASSERT_EQ(mapping == PairMapping::MappedToOneTime, mapped[0] == mapped[1])
                     << rate << " " << times[0];
                 for (int i = 0; i < 2; ++i) {
                     ASSERT_EQ(mapped[i], static_cast<REFERENCE_TIME>(
