@@ -105,7 +105,7 @@ STDMETHODIMP CMediaSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) 
 }
 
 STDMETHODIMP CMediaSample::IsSyncPoint() {
-    return (m_flags & AM_SAMPLE_SPLICEPOINT) != 0 ? S_OK : S_FALSE;
+    return FlagAnswer(AM_SAMPLE_SPLICEPOINT);
 }
 
 STDMETHODIMP CMediaSample::SetSyncPoint(BOOL syncPoint) {
@@ -114,7 +114,7 @@ STDMETHODIMP CMediaSample::SetSyncPoint(BOOL syncPoint) {
 }
 
 STDMETHODIMP CMediaSample::IsPreroll() {
-    return (m_flags & AM_SAMPLE_PREROLL) != 0 ? S_OK : S_FALSE;
+    return FlagAnswer(AM_SAMPLE_PREROLL);
 }
 
 STDMETHODIMP CMediaSample::SetPreroll(BOOL preroll) {
@@ -159,7 +159,7 @@ STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE* type) {
 }
 
 STDMETHODIMP CMediaSample::IsDiscontinuity() {
-    return (m_flags & AM_SAMPLE_DATADISCONTINUITY) != 0 ? S_OK : S_FALSE;
+    return FlagAnswer(AM_SAMPLE_DATADISCONTINUITY);
 }
 
 STDMETHODIMP CMediaSample::SetDiscontinuity(BOOL discontinuity) {
@@ -263,6 +263,10 @@ void CMediaSample::PrepareForUse() {
 void CMediaSample::SetBuffer(BYTE* buffer, long size) {
     m_buffer = buffer;
     m_size = size;
+}
+
+HRESULT CMediaSample::FlagAnswer(DWORD flag) const {
+    return (m_flags & flag) != 0 ? S_OK : S_FALSE;
 }
 
 void CMediaSample::SetFlag(DWORD flag, bool set) {

@@ -49,6 +49,8 @@ public:
     void SetBuffer(BYTE* buffer, long size);
 
 private:
+    // S_OK when `flag` is set, else S_FALSE, as the Is... methods answer.
+    HRESULT FlagAnswer(DWORD flag) const;
     void SetFlag(DWORD flag, bool set);
     void ClearProperties();
 

@@ -194,6 +194,7 @@ STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* sample) {
         for (const auto& candidate : m_samples) {
             if (static_cast<IMediaSample*>(candidate.get()) == sample) {
                 own = candidate.get();
+                break;
             }
         }
     }

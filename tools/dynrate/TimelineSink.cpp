@@ -68,7 +68,6 @@ STDMETHODIMP_(ULONG) CTimelineSink::GetMiscFlags() {
 
 // Releases a sample that waits, before the pin is deactivated.
 STDMETHODIMP CTimelineSink::Stop() {
-    m_running = false;
     m_runEvent.Reset();
     m_abortEvent.Set();
     return CBaseFilter::Stop();
@@ -83,7 +82,6 @@ STDMETHODIMP CTimelineSink::Pause() {
         m_completeSent = false;
         m_abortEvent.Reset();
     }
-    m_running = false;
     m_runEvent.Reset();
     return CBaseFilter::Pause();
 }
@@ -93,7 +91,6 @@ STDMETHODIMP CTimelineSink::Run(REFERENCE_TIME start) {
     if (FAILED(hr)) {
         return hr;
     }
-    m_running = true;
     m_runEvent.Set();
     // End of stream that arrived while paused completes now.
     if (m_endOfStream) {
@@ -126,7 +123,7 @@ HRESULT CTimelineSink::Render(IMediaSample* sample) {
 
 void CTimelineSink::EndOfStream() {
     m_endOfStream = true;
-    if (m_running) {
+    if (m_runEvent.IsSet()) {
         CompleteWhenRunning();
     }
 }

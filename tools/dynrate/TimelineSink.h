@@ -65,7 +65,6 @@ private:
     SampleTimesObserver m_observer;
     long m_frameLimit = 0;
     std::atomic<long> m_rendered{0};
-    std::atomic<bool> m_running{false};
     std::atomic<bool> m_endOfStream{false};
     std::atomic<bool> m_completeSent{false};
     CStateEvent m_runEvent;   // set while running
