@@ -13,9 +13,6 @@
 // Base of the maker's online help pages.
 #define QMV_ONLINE_HELP_BASE "https://www.qorl.example/help/sdk/"
 
-// Product tag of the About page's link.
-#define QMV_PRODUCT_TAG "QMVDynRateCtrl"
-
 // Notice lines of the About page.
 #define QMV_MAKER_NOTICE "Copyright (C) QORL Technologies, Inc."
 // The second line shows the module's version.

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "common/SettingsKey.h"
 #include "diag/Trace.h"
 #include "platform/UniqueHandle.h"
 
@@ -12,9 +11,9 @@ constexpr char kTraceFlagsValue[] = "TraceFlags";
 
 INIT_ONCE g_traceSettingsOnce = INIT_ONCE_STATIC_INIT;
 
-void ReadTraceSettings() {
+void ReadTraceSettings(const char* settingsKeyPath) {
     CUniqueHkey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_QUERY_VALUE, key.Receive()) !=
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, settingsKeyPath, 0, KEY_QUERY_VALUE, key.Receive()) !=
         ERROR_SUCCESS) {
         return;
     }
@@ -29,13 +28,15 @@ void ReadTraceSettings() {
     }
 }
 
-BOOL CALLBACK ReadTraceSettingsOnce(PINIT_ONCE /*once*/, PVOID /*parameter*/, PVOID* /*context*/) {
-    ReadTraceSettings();
+BOOL CALLBACK ReadTraceSettingsOnce(PINIT_ONCE /*once*/, PVOID settingsKeyPath,
+                                    PVOID* /*context*/) {
+    ReadTraceSettings(static_cast<const char*>(settingsKeyPath));
     return TRUE;
 }
 
 } // namespace
 
-void LoadTraceSettingsOnce() {
-    InitOnceExecuteOnce(&g_traceSettingsOnce, ReadTraceSettingsOnce, nullptr, nullptr);
+void LoadTraceSettingsOnce(const char* settingsKeyPath) {
+    InitOnceExecuteOnce(&g_traceSettingsOnce, ReadTraceSettingsOnce,
+                        const_cast<char*>(settingsKeyPath), nullptr);
 }

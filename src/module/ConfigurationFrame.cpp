@@ -8,8 +8,6 @@
 #include "module/PropertyFrame.h"
 #include "platform/ComBoundary.h"
 #include "platform/ComInitScope.h"
-#include "common/FilterName.h"
-#include "common/Guids.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -21,9 +19,10 @@ struct CPageList {
     ~CPageList() { CoTaskMemFree(pages.pElems); }
 };
 
-HRESULT CreateModuleObject(REFCLSID clsid, REFIID riid, void** object) {
+HRESULT CreateModuleObject(const CModuleDescription& module, REFCLSID clsid, REFIID riid,
+                           void** object) {
     ComPtr<IClassFactory> factory;
-    const HRESULT hr = GetModuleClassObject(clsid, IID_IClassFactory,
+    const HRESULT hr = GetModuleClassObject(module, clsid, IID_IClassFactory,
                                             reinterpret_cast<void**>(factory.GetAddressOf()));
     if (FAILED(hr)) {
         return hr;
@@ -31,17 +30,16 @@ HRESULT CreateModuleObject(REFCLSID clsid, REFIID riid, void** object) {
     return factory->CreateInstance(nullptr, riid, object);
 }
 
-// The pages come from this module: it need not be registered.
-HRESULT CreateModulePage(REFCLSID clsid, IPropertyPage** page) {
-    return CreateModuleObject(clsid, IID_IPropertyPage, reinterpret_cast<void**>(page));
-}
-
 } // namespace
 
-HRESULT ShowConfigurationFrame(HWND owner) {
+HRESULT ShowConfigurationFrame(const CModuleDescription& module, HWND owner) {
+    const CFactoryTemplate* filterTemplate = module.FilterTemplate();
+    if (filterTemplate == nullptr) {
+        return E_UNEXPECTED;
+    }
     CComInitScope com;
     ComPtr<IUnknown> filter;
-    HRESULT hr = CreateModuleObject(CLSID_QMVDynRateCtrl, IID_IUnknown,
+    HRESULT hr = CreateModuleObject(module, *filterTemplate->m_ClsID, IID_IUnknown,
                                     reinterpret_cast<void**>(filter.GetAddressOf()));
     if (FAILED(hr)) {
         return hr;
@@ -57,7 +55,11 @@ HRESULT ShowConfigurationFrame(HWND owner) {
         return hr;
     }
     return CallAtComBoundary([&] {
-        return ShowPropertyFrame(owner, kFilterWideName, filter.Get(), list.pages,
-                                 CreateModulePage);
+        // The pages come from this module: it need not be registered.
+        return ShowPropertyFrame(owner, filterTemplate->m_Name, filter.Get(), list.pages,
+                                 [&module](REFCLSID clsid, IPropertyPage** page) {
+                                     return CreateModuleObject(module, clsid, IID_IPropertyPage,
+                                                               reinterpret_cast<void**>(page));
+                                 });
     });
 }

@@ -1,9 +1,12 @@
 #pragma once
 #include <windows.h>
 
-// What the module's four exports do (DllGetClassObject, DllCanUnloadNow, DllRegisterServer,
-// DllUnregisterServer), over the module's template table.
-HRESULT GetModuleClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+#include "module/ModuleDescription.h"
+
+// What a module's four exports do (DllGetClassObject, DllCanUnloadNow, DllRegisterServer,
+// DllUnregisterServer), over the module's description.
+HRESULT GetModuleClassObject(const CModuleDescription& module, REFCLSID clsid, REFIID riid,
+                             void** ppv);
 HRESULT CanUnloadModuleNow();
-HRESULT RegisterModuleServer();
-HRESULT UnregisterModuleServer();
+HRESULT RegisterModuleServer(const CModuleDescription& module);
+HRESULT UnregisterModuleServer(const CModuleDescription& module);

@@ -5,6 +5,7 @@
 #include "baseclasses/RegistryTree.h"
 #include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
+#include "platform/TextConversion.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -36,23 +37,27 @@ HRESULT MissingIsRemoved(HRESULT hr) {
 
 } // namespace
 
-HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName) noexcept {
+HRESULT RegisterFilterProgIds(const CModuleDescription& module, REFCLSID clsid,
+                              const WCHAR* displayName) noexcept {
     // The key names are built in memory: running out of it is an answer, not an exception
     // out of DllRegisterServer.
     return CallAtComBoundary([&] {
+        const std::string name = WideToAnsi(displayName);
+        const std::string progId = module.progId;
+        const std::string versionedProgId = module.versionedProgId;
         const std::string classId = ClassIdText(clsid);
         const std::string classKey = "CLSID\\" + classId;
         const struct {
             std::string path;
             std::string value;
         } entries[] = {
-            {kFilterVersionedProgId, displayName},
-            {std::string(kFilterVersionedProgId) + "\\CLSID", classId},
-            {kFilterProgId, displayName},
-            {std::string(kFilterProgId) + "\\CLSID", classId},
-            {std::string(kFilterProgId) + "\\CurVer", kFilterVersionedProgId},
-            {classKey + "\\ProgID", kFilterVersionedProgId},
-            {classKey + "\\VersionIndependentProgID", kFilterProgId},
+            {versionedProgId, name},
+            {versionedProgId + "\\CLSID", classId},
+            {progId, name},
+            {progId + "\\CLSID", classId},
+            {progId + "\\CurVer", versionedProgId},
+            {classKey + "\\ProgID", versionedProgId},
+            {classKey + "\\VersionIndependentProgID", progId},
         };
         for (const auto& entry : entries) {
             RETURN_IF_FAILED(SetText(HKEY_CLASSES_ROOT, entry.path, entry.value));
@@ -61,10 +66,10 @@ HRESULT RegisterFilterProgIds(REFCLSID clsid, const char* displayName) noexcept 
     });
 }
 
-HRESULT UnregisterFilterProgIds() {
+HRESULT UnregisterFilterProgIds(const CModuleDescription& module) {
     const HRESULT versioned =
-        MissingIsRemoved(DeleteRegistryTree(HKEY_CLASSES_ROOT, kFilterVersionedProgId));
+        MissingIsRemoved(DeleteRegistryTree(HKEY_CLASSES_ROOT, module.versionedProgId));
     const HRESULT independent =
-        MissingIsRemoved(DeleteRegistryTree(HKEY_CLASSES_ROOT, kFilterProgId));
+        MissingIsRemoved(DeleteRegistryTree(HKEY_CLASSES_ROOT, module.progId));
     return FAILED(versioned) ? versioned : independent;
 }

@@ -204,8 +204,8 @@ private:
 } // namespace
 
 HRESULT ShowPropertyFrame(HWND owner, const wchar_t* caption, IUnknown* object, const CAUUID& pages,
-                          PageCreator createPage) {
-    if (object == nullptr || createPage == nullptr || pages.cElems == 0) {
+                          const PageCreator& createPage) {
+    if (object == nullptr || !createPage || pages.cElems == 0) {
         return E_INVALIDARG;
     }
     std::vector<std::unique_ptr<CFramePage>> framePages;

@@ -10,7 +10,6 @@
 #include "platform/ComBoundary.h"
 #include "platform/TextConversion.h"
 #include "baseclasses/ModuleInstance.h"
-#include "common/Guids.h"
 #include "diag/ResultCodes.h"
 #include "diag/Trace.h"
 
@@ -106,6 +105,6 @@ HRESULT RegisterModuleTypeLibrary() {
     return Q_RegisterTypeLibrary(modulePath, TRUE);
 }
 
-HRESULT UnregisterModuleTypeLibrary() {
-    return UnRegisterTypeLib(LIBID_QMVDynRateCtrlLib, 1, 0, 0, kModuleSysKind);
+HRESULT UnregisterModuleTypeLibrary(REFGUID libraryId) {
+    return UnRegisterTypeLib(libraryId, 1, 0, 0, kModuleSysKind);
 }

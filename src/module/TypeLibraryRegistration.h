@@ -9,5 +9,5 @@ HRESULT Q_RegisterTypeLibrary(const WCHAR* path, BOOL showMessages);
 // Registers the type library in the module's own file, with message boxes on failure.
 HRESULT RegisterModuleTypeLibrary();
 
-// Removes the registration of the module's type library, version 1.0, locale 0.
-HRESULT UnregisterModuleTypeLibrary();
+// Removes the registration of the type library `libraryId`, version 1.0, locale 0.
+HRESULT UnregisterModuleTypeLibrary(REFGUID libraryId);

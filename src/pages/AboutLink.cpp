@@ -24,11 +24,10 @@ std::string CampaignText(const std::string& helpName) {
 
 } // namespace
 
-std::string AboutLinkAddress(const std::string& helpName) {
+std::string AboutLinkAddress(const std::string& helpName, const char* productTag) {
     const std::string campaign = CampaignText(helpName);
-    const std::string address =
-        std::string(QMV_MAKER_WEB_ADDRESS) +
-        "?utm_source=" QMV_PRODUCT_TAG "&utm_medium=about_dialog&utm_campaign=" + campaign +
-        "&SrcOrigin=" + campaign;
+    const std::string address = std::string(QMV_MAKER_WEB_ADDRESS) + "?utm_source=" + productTag +
+                                "&utm_medium=about_dialog&utm_campaign=" + campaign +
+                                "&SrcOrigin=" + campaign;
     return address.substr(0, MaxAddressLength);
 }

@@ -3,6 +3,8 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
+#include <new>
+
 #include "pages/AboutLink.h"
 #include "pages/FilterDisplayName.h"
 #include "pages/FrameHelpHook.h"
@@ -20,8 +22,21 @@ namespace {
 const COLORREF LinkColour = RGB(0, 0, 230);
 }
 
-CAboutProperties::CAboutProperties(IUnknown* outer, HRESULT* /*phr*/)
-    : CBasePropertyPage("About", outer, IDD_ABOUT_PAGE, IDS_ABOUT_TITLE),
+CUnknown* CAboutProperties::CreateInstance(IUnknown* outer, HRESULT* phr, const char* productTag) {
+    // A constructor that runs out of memory leaves no object behind.
+    CAboutProperties* page = nullptr;
+    const HRESULT hr = CallAtComBoundary([&] {
+        page = new (std::nothrow) CAboutProperties(outer, productTag);
+        return page != nullptr ? S_OK : E_OUTOFMEMORY;
+    });
+    if (FAILED(hr) && phr != nullptr) {
+        *phr = hr;
+    }
+    return page;
+}
+
+CAboutProperties::CAboutProperties(IUnknown* outer, const char* productTag)
+    : CBasePropertyPage("About", outer, IDD_ABOUT_PAGE, IDS_ABOUT_TITLE), m_productTag(productTag),
       m_helpName(QMV_COMPONENT_NAME) {}
 
 STDMETHODIMP CAboutProperties::GetPageInfo(PROPPAGEINFO* info) {
@@ -43,7 +58,7 @@ HRESULT CAboutProperties::OnConnect(IUnknown* object) {
         GetFilterDisplayName(filter.Get(), &m_helpName);
     }
     m_displayName = m_helpName;
-    m_linkAddress = AboutLinkAddress(m_helpName);
+    m_linkAddress = AboutLinkAddress(m_helpName, m_productTag);
     return S_OK;
 }
 

@@ -14,7 +14,6 @@
 #include "pages/RateScaleMarks.h"
 #include "platform/ResultMacros.h"
 #include "platform/ComBoundary.h"
-#include "common/FilterName.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -40,11 +39,12 @@ void FitThumbToTrackbar(HWND trackbar) {
 
 } // namespace
 
-CUnknown* CDynRateCtrlProperties::CreateInstance(IUnknown* outer, HRESULT* phr) {
+CUnknown* CDynRateCtrlProperties::CreateInstance(IUnknown* outer, HRESULT* phr,
+                                                 const CRatePageDescription& description) {
     // A constructor that runs out of memory leaves no object behind.
     CDynRateCtrlProperties* page = nullptr;
     const HRESULT hr = CallAtComBoundary([&] {
-        page = new (std::nothrow) CDynRateCtrlProperties(outer);
+        page = new (std::nothrow) CDynRateCtrlProperties(outer, description);
         return page != nullptr ? S_OK : E_OUTOFMEMORY;
     });
     if (FAILED(hr) && phr != nullptr) {
@@ -53,9 +53,8 @@ CUnknown* CDynRateCtrlProperties::CreateInstance(IUnknown* outer, HRESULT* phr) 
     return page;
 }
 
-CDynRateCtrlProperties::CDynRateCtrlProperties(IUnknown* outer)
-    : CBasePropertyPage("Dynamic Rate Control Property Page", outer, IDD_DYNRATE_PAGE,
-                        IDS_DYNRATE_TITLE) {}
+CDynRateCtrlProperties::CDynRateCtrlProperties(IUnknown* outer, const CRatePageDescription& page)
+    : CBasePropertyPage(page.objectName, outer, IDD_DYNRATE_PAGE, page.titleId), m_page(page) {}
 
 STDMETHODIMP CDynRateCtrlProperties::GetPageInfo(PROPPAGEINFO* info) {
     RETURN_IF_FAILED(CBasePropertyPage::GetPageInfo(info));
@@ -86,7 +85,7 @@ HRESULT CDynRateCtrlProperties::OnConnect(IUnknown* object) {
     m_savedEnable = m_currentEnable;
     m_savedRate = m_currentRate;
 
-    m_filterName = kFilterName;
+    m_filterName = m_page.filterName;
     ComPtr<IQMAVBase> base;
     BSTR name = nullptr;
     if (SUCCEEDED(m_rateControl.As(&base)) && SUCCEEDED(base->GetFilterName(&name))) {

@@ -5,6 +5,7 @@
 
 #include "baseclasses/BasePropertyPage.h"
 #include "common/Guids.h"
+#include "pages/RatePageDescription.h"
 
 // The rate-control page: edits the filter's enable flag and rate with a check box, an edit
 // box and a trackbar, and puts every change to the filter at once. Apply commits the
@@ -12,13 +13,15 @@
 // or the last Apply.
 class CDynRateCtrlProperties : public CBasePropertyPage {
 public:
-    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
+    // A page for the filter `description` describes; the description outlives the page.
+    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr,
+                                    const CRatePageDescription& description);
 
     STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override;
     STDMETHODIMP Help(LPCOLESTR helpFolder) override;
 
 private:
-    explicit CDynRateCtrlProperties(IUnknown* outer);
+    CDynRateCtrlProperties(IUnknown* outer, const CRatePageDescription& page);
 
     HRESULT OnConnect(IUnknown* object) override;
     HRESULT OnDisconnect() override;
@@ -47,5 +50,6 @@ private:
     double m_savedRate = 0.0;
     double m_currentRate = 0.0;
     double m_rateAtFocus = 0.0;
+    const CRatePageDescription& m_page;
     std::string m_filterName;
 };

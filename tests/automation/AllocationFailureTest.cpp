@@ -2,6 +2,7 @@
 // E_OUTOFMEMORY, and no C++ exception reaches the caller.
 #include <string>
 
+#include "dynratemodule/DynRateModule.h"
 #include "module/ModuleServer.h"
 #include "filter/RateFilterGraph.h"
 #include "platform/Bstr.h"
@@ -38,7 +39,8 @@ protected:
 TEST_F(AllocationFailureTest, FilterCreationThroughTheModulesFactory) {
     ExpectOutOfMemoryAtEveryAllocation("filter", [] {
         ComPtr<IClassFactory> factory;
-        HRESULT hr = GetModuleClassObject(CLSID_QMVDynRateCtrl, IID_PPV_ARGS(&factory));
+        HRESULT hr =
+            GetModuleClassObject(kDynRateModule, CLSID_QMVDynRateCtrl, IID_PPV_ARGS(&factory));
         if (FAILED(hr)) {
             return hr;
         }

@@ -8,6 +8,7 @@
 
 #include "../../examples/UseInYourGraph.cpp"
 #include "common/Guids.h"
+#include "dynratemodule/DynRateModule.h"
 #include "module/ModuleServer.h"
 #include "support/ChildProcess.h"
 #include "support/TestMedia.h"
@@ -28,7 +29,7 @@ class FilterClassRegistration {
 public:
     FilterClassRegistration() {
         ComPtr<IUnknown> factory;
-        if (SUCCEEDED(GetModuleClassObject(CLSID_QMVDynRateCtrl, IID_IUnknown,
+        if (SUCCEEDED(GetModuleClassObject(kDynRateModule, CLSID_QMVDynRateCtrl, IID_IUnknown,
                                            reinterpret_cast<void**>(factory.GetAddressOf())))) {
             m_hr = CoRegisterClassObject(CLSID_QMVDynRateCtrl, factory.Get(), CLSCTX_INPROC_SERVER,
                                          REGCLS_MULTIPLEUSE, &m_cookie);

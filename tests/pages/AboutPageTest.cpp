@@ -11,6 +11,7 @@
 #include "pages/PageResources.h"
 #include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"
+#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -63,7 +64,7 @@ protected:
     HWND Name() const { return m_about.Control(IDC_ABOUT_NAME); }
 
     ComPtr<IBaseFilter> m_filter;
-    PageUnderTest m_about{CAboutProperties::CreateInstance};
+    PageUnderTest m_about{CreateDynRateAboutPage};
 };
 
 TEST_F(AboutPageTest, ShowsTheFiltersNameAndTheMakersNotice) {
@@ -78,7 +79,7 @@ TEST_F(AboutPageTest, ShowsTheFiltersNameAndTheMakersNotice) {
 TEST(AboutPage, ShowsTheRegisteredNameOfAFilterWithoutAnOwnName) {
     ComPtr<IBaseFilter> renderer = CreateNullRenderer();
     ASSERT_NE(nullptr, renderer);
-    PageUnderTest about(CAboutProperties::CreateInstance);
+    PageUnderTest about(CreateDynRateAboutPage);
     ASSERT_EQ(S_OK, about.Connect(renderer.Get()));
     ASSERT_EQ(S_OK, about.ActivateAndShow());
     const std::string registered = RegisteredClassName(CLSID_NullRenderer);
@@ -104,7 +105,7 @@ TEST_F(AboutPageTest, PageInfoHasTheAboutTitleAndTheFiltersHelpFile) {
 TEST(AboutPage, PageInfoOfAnObjectThatIsNoFilterNamesTheComponentsHelpFile) {
     ComPtr<IStream> notAFilter;
     ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &notAFilter));
-    PageUnderTest about(CAboutProperties::CreateInstance);
+    PageUnderTest about(CreateDynRateAboutPage);
     ASSERT_EQ(S_OK, about.Connect(notAFilter.Get()));
     PROPPAGEINFO info = {};
     ASSERT_EQ(S_OK, about.page->GetPageInfo(&info));
@@ -118,10 +119,10 @@ TEST_F(AboutPageTest, ClickOnTheLinkOpensTheMakersSite) {
     HoverOver(Link(), WM_LBUTTONDOWN);
     HoverOver(Link(), WM_LBUTTONUP);
     const std::string campaign = "QORL-Video-Dynamic-Rate-Control-Filter";
-    EXPECT_EQ(std::vector<std::string>{QMV_MAKER_WEB_ADDRESS
-                                       "?utm_source=" QMV_PRODUCT_TAG
-                                       "&utm_medium=about_dialog&utm_campaign=" +
-                                       campaign + "&SrcOrigin=" + campaign},
+    EXPECT_EQ(std::vector<std::string>{std::string(QMV_MAKER_WEB_ADDRESS "?utm_source=") +
+                                       kDynRateProductTag +
+                                       "&utm_medium=about_dialog&utm_campaign=" + campaign +
+                                       "&SrcOrigin=" + campaign},
               seam.documents);
 }
 
@@ -181,7 +182,7 @@ TEST_F(AboutPageTest, F1WithoutAnyHelpShowsOnlyThatItFoundNone) {
 
 TEST(AboutPage, AnObjectThatIsNoFilterGetsTheComponentName) {
     RecordingShellSeam seam(true);
-    PageUnderTest about(CAboutProperties::CreateInstance);
+    PageUnderTest about(CreateDynRateAboutPage);
     ComPtr<IUnknown> notAFilter;
     ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE,
                                           reinterpret_cast<IStream**>(notAFilter.GetAddressOf())));
@@ -205,15 +206,15 @@ TEST(AboutLink, CampaignIsTheHelpNameWithoutRemarkOrSeparators) {
     };
     for (const Case& c : cases) {
         const std::string campaign = c.campaign;
-        EXPECT_EQ(QMV_MAKER_WEB_ADDRESS "?utm_source=" QMV_PRODUCT_TAG
-                                        "&utm_medium=about_dialog&utm_campaign=" +
-                      campaign + "&SrcOrigin=" + campaign,
-                  AboutLinkAddress(c.helpName));
+        EXPECT_EQ(std::string(QMV_MAKER_WEB_ADDRESS "?utm_source=") + kDynRateProductTag +
+                      "&utm_medium=about_dialog&utm_campaign=" + campaign +
+                      "&SrcOrigin=" + campaign,
+                  AboutLinkAddress(c.helpName, kDynRateProductTag));
     }
 }
 
 TEST(AboutLink, StaysWithin259Characters) {
-    const std::string address = AboutLinkAddress(std::string(300, 'n'));
+    const std::string address = AboutLinkAddress(std::string(300, 'n'), kDynRateProductTag);
     EXPECT_EQ(259u, address.size());
     // The campaign holds at most 99 characters of the name.
     EXPECT_NE(std::string::npos, address.find("campaign=" + std::string(99, 'n') + "&"));

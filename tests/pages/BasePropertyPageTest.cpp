@@ -4,6 +4,7 @@
 
 #include "pages/AboutProperties.h"
 #include "pages/PageTestSupport.h"
+#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -11,7 +12,7 @@ namespace {
 
 // The call order the property frame must keep; the About page stands for any page.
 TEST(BasePropertyPage, RefusesCallsOutOfOrder) {
-    PageUnderTest about(CAboutProperties::CreateInstance);
+    PageUnderTest about(CreateDynRateAboutPage);
     IPropertyPage* page = about.page.Get();
     const RECT rect = {0, 0, 100, 100};
 
@@ -32,7 +33,7 @@ TEST(BasePropertyPage, RefusesCallsOutOfOrder) {
 }
 
 TEST(BasePropertyPage, MovesAndShowsItsDialog) {
-    PageUnderTest about(CAboutProperties::CreateInstance);
+    PageUnderTest about(CreateDynRateAboutPage);
     ASSERT_EQ(S_OK, about.ActivateAndShow());
     EXPECT_TRUE(IsWindowVisible(about.Dialog()));
     const RECT rect = {30, 40, 330, 240};
@@ -50,8 +51,7 @@ TEST(BasePropertyPage, MovesAndShowsItsDialog) {
 TEST(BasePropertyPage, ReleasingAnActivePageClosesItsDialog) {
     ComPtr<IPropertyPage> page;
     HRESULT hr = S_OK;
-    CAboutProperties::CreateInstance(nullptr, &hr)
-        ->NonDelegatingQueryInterface(IID_PPV_ARGS(&page));
+    CreateDynRateAboutPage(nullptr, &hr)->NonDelegatingQueryInterface(IID_PPV_ARGS(&page));
     const RECT rect = {0, 0, 200, 200};
     ASSERT_EQ(S_OK, page->Activate(TestFrameWindow(), &rect, FALSE));
     HWND dialog = FindWindowExW(TestFrameWindow(), nullptr, L"#32770", nullptr);

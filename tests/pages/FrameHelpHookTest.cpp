@@ -9,6 +9,7 @@
 #include "pages/HelpLookup.h"
 #include "common/MakerInfo.h"
 #include "pages/PageTestSupport.h"
+#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -32,7 +33,7 @@ ComPtr<IUnknown> NullRenderer() {
 
 TEST(FrameHelpHook, F1OnTheFrameOpensThePagesHelpUntilThePageCloses) {
     const LONG_PTR frameProc = GetWindowLongPtrW(TestFrameWindow(), GWLP_WNDPROC);
-    auto about = std::make_unique<PageUnderTest>(CAboutProperties::CreateInstance);
+    auto about = std::make_unique<PageUnderTest>(CreateDynRateAboutPage);
     ASSERT_EQ(S_OK, about->Connect(NotAFilter().Get()));
     ASSERT_EQ(S_OK, about->ActivateAndShow());
     {
@@ -53,8 +54,8 @@ TEST(FrameHelpHook, F1OnTheFrameOpensThePagesHelpUntilThePageCloses) {
 }
 
 TEST(FrameHelpHook, ThePageThatInstalledItFirstKeepsItsName) {
-    PageUnderTest first(CAboutProperties::CreateInstance);
-    PageUnderTest second(CAboutProperties::CreateInstance);
+    PageUnderTest first(CreateDynRateAboutPage);
+    PageUnderTest second(CreateDynRateAboutPage);
     ASSERT_EQ(S_OK, first.Connect(NotAFilter().Get()));
     ASSERT_EQ(S_OK, second.Connect(NullRenderer().Get()));
     ASSERT_EQ(S_OK, first.ActivateAndShow());
@@ -67,7 +68,7 @@ TEST(FrameHelpHook, ThePageThatInstalledItFirstKeepsItsName) {
 
 TEST(FrameHelpHook, F1OnTheFrameWithoutHelpShowsOnlyThatItFoundNone) {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, HelpPathKeyName);
-    PageUnderTest about(CAboutProperties::CreateInstance);
+    PageUnderTest about(CreateDynRateAboutPage);
     ASSERT_EQ(S_OK, about.Connect(NotAFilter().Get()));
     ASSERT_EQ(S_OK, about.ActivateAndShow());
     RecordingShellSeam seam(false);

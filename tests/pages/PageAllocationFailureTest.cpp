@@ -6,6 +6,7 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
+#include "dynratemodule/DynRateModule.h"
 #include "module/ModuleServer.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
@@ -29,7 +30,7 @@ ComPtr<IUnknown> CreateFilterObject() {
 ComPtr<IPropertyPage> CreatePage(REFCLSID clsid) {
     ComPtr<IClassFactory> factory;
     ComPtr<IPropertyPage> page;
-    if (SUCCEEDED(GetModuleClassObject(clsid, IID_PPV_ARGS(&factory)))) {
+    if (SUCCEEDED(GetModuleClassObject(kDynRateModule, clsid, IID_PPV_ARGS(&factory)))) {
         factory->CreateInstance(nullptr, IID_PPV_ARGS(&page));
     }
     return page;
@@ -49,7 +50,7 @@ TEST(PageAllocationFailure, CreationConnectionAndPageInfo) {
         const CLSID& clsid = *page.clsid;
         ExpectOutOfMemoryAtEveryAllocation("creation", [&] {
             ComPtr<IClassFactory> factory;
-            HRESULT hr = GetModuleClassObject(clsid, IID_PPV_ARGS(&factory));
+            HRESULT hr = GetModuleClassObject(kDynRateModule, clsid, IID_PPV_ARGS(&factory));
             if (FAILED(hr)) {
                 return hr;
             }

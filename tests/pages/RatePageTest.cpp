@@ -15,6 +15,7 @@
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"
+#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -122,7 +123,7 @@ protected:
     }
 
     ComPtr<IQMVDynRateCtrl> m_filter;
-    PageUnderTest m_page{CDynRateCtrlProperties::CreateInstance};
+    PageUnderTest m_page{CreateDynRatePage};
     int m_dragX = 0;
     int m_dragY = 0;
 };
@@ -144,7 +145,7 @@ TEST_F(RatePageTest, ThumbAndTextShowTheFiltersRate) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(S_OK, m_filter->put_Rate(c.rate));
-        PageUnderTest page(CDynRateCtrlProperties::CreateInstance);
+        PageUnderTest page(CreateDynRatePage);
         ASSERT_EQ(S_OK, page.Connect(m_filter.Get()));
         ASSERT_EQ(S_OK, page.ActivateAndShow());
         EXPECT_EQ(c.thumb, SendMessageW(page.Control(IDC_RATE_TRACKBAR), TBM_GETPOS, 0, 0))
@@ -434,7 +435,7 @@ TEST(RatePage, AnObjectWithoutTheRateInterfacesIsRefused) {
     ComPtr<IUnknown> renderer;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
                                      IID_PPV_ARGS(&renderer)));
-    PageUnderTest page(CDynRateCtrlProperties::CreateInstance);
+    PageUnderTest page(CreateDynRatePage);
     EXPECT_EQ(E_NOINTERFACE, page.Connect(renderer.Get()));
 }
 

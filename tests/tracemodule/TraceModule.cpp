@@ -5,6 +5,7 @@
 #include "baseclasses/ModuleInstance.h"
 #include "diag/Trace.h"
 #include "diag/TraceChannel.h"
+#include "common/SettingsKey.h"
 #include "diag/TraceSettings.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
@@ -18,17 +19,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 }
 
 extern "C" __declspec(dllexport) void TraceModuleSetFlags(DWORD flags) {
-    LoadTraceSettingsOnce();
+    LoadTraceSettingsOnce(kSettingsKeyPath);
     TraceFlags = flags;
 }
 
 extern "C" __declspec(dllexport) DWORD TraceModuleGetFlags() {
-    LoadTraceSettingsOnce();
+    LoadTraceSettingsOnce(kSettingsKeyPath);
     return TraceFlags;
 }
 
 extern "C" __declspec(dllexport) void TraceModulePrint(const char* text) {
-    LoadTraceSettingsOnce();
+    LoadTraceSettingsOnce(kSettingsKeyPath);
     TracePrint("%s", text);
 }
 

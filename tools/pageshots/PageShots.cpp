@@ -18,6 +18,7 @@
 #include "baseclasses/ClassFactory.h"
 #include "common/Guids.h"
 #include "filter/DynRateCtrl.h"
+#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -26,9 +27,9 @@ namespace {
 // The pages, served from this process as the module's class factory would serve them.
 const CFactoryTemplate PageTemplates[] = {
     {L"QORL Video Dynamic Rate Control Property Page", &CLSID_DynRateCtrlPropertyPage,
-     CDynRateCtrlProperties::CreateInstance, nullptr, nullptr},
-    {L"QORL About Property Page", &CLSID_DynRateAboutPage, CAboutProperties::CreateInstance,
-     nullptr, nullptr},
+     CreateDynRatePage, nullptr, nullptr},
+    {L"QORL About Property Page", &CLSID_DynRateAboutPage, CreateDynRateAboutPage, nullptr,
+     nullptr},
 };
 const int PageCount = 2;
 const char* const ShotNames[PageCount] = {"rate-page", "about-page"};

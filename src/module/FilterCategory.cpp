@@ -1,4 +1,4 @@
-#include "module/VideoProcessorCategory.h"
+#include "module/FilterCategory.h"
 
 #include <strmif.h>
 #include <uuids.h>
@@ -6,7 +6,6 @@
 
 #include "platform/ComInitScope.h"
 #include "platform/ResultMacros.h"
-#include "common/Guids.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -14,7 +13,6 @@ namespace {
 
 constexpr DWORD kCategoryMerit = 0x200000;
 constexpr DWORD kFilterMerit = 0x200000;
-constexpr WCHAR kCategoryDescription[] = L"DERA Video Processors";
 
 HRESULT CreateFilterMapper(ComPtr<IFilterMapper2>* mapper) {
     return CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
@@ -23,12 +21,11 @@ HRESULT CreateFilterMapper(ComPtr<IFilterMapper2>* mapper) {
 
 } // namespace
 
-HRESULT RegisterInVideoProcessorCategory(const CFactoryTemplate& filter) {
+HRESULT RegisterInFilterCategory(const CFilterCategory& category, const CFactoryTemplate& filter) {
     CComInitScope com;
     ComPtr<IFilterMapper2> mapper;
     RETURN_IF_FAILED(CreateFilterMapper(&mapper));
-    RETURN_IF_FAILED(
-        mapper->CreateCategory(CLSID_VideoProcessorCategory, kCategoryMerit, kCategoryDescription));
+    RETURN_IF_FAILED(mapper->CreateCategory(*category.id, kCategoryMerit, category.description));
     WCHAR instanceName[39] = {};
     StringFromGUID2(*filter.m_ClsID, instanceName, ARRAYSIZE(instanceName));
     REGFILTER2 description = {};
@@ -36,12 +33,12 @@ HRESULT RegisterInVideoProcessorCategory(const CFactoryTemplate& filter) {
     description.dwMerit = kFilterMerit;
     ComPtr<IMoniker> moniker;
     return mapper->RegisterFilter(*filter.m_ClsID, filter.m_Name, moniker.GetAddressOf(),
-                                  &CLSID_VideoProcessorCategory, instanceName, &description);
+                                  category.id, instanceName, &description);
 }
 
-HRESULT UnregisterFromVideoProcessorCategory(REFCLSID filter) {
+HRESULT UnregisterFromFilterCategory(const CFilterCategory& category, REFCLSID filter) {
     CComInitScope com;
     ComPtr<IFilterMapper2> mapper;
     RETURN_IF_FAILED(CreateFilterMapper(&mapper));
-    return mapper->UnregisterFilter(&CLSID_VideoProcessorCategory, nullptr, filter);
+    return mapper->UnregisterFilter(category.id, nullptr, filter);
 }

@@ -1,12 +1,13 @@
-// The module's entry, its four COM exports and the settings dialog entry, all undecorated
-// through QMVDynRateCtrl.def.
+// QMVDynRateCtrl.dll's entry, its four COM exports and the settings dialog entry, all
+// undecorated through QMVDynRateCtrl.def.
 #include <windows.h>
 #include <olectl.h>
 
-#include "module/ConfigurationFrame.h"
-#include "module/ModuleServer.h"
 #include "baseclasses/ModuleInstance.h"
 #include "diag/TraceChannel.h"
+#include "dynratemodule/DynRateModule.h"
+#include "module/ConfigurationFrame.h"
+#include "module/ModuleServer.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -19,7 +20,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 }
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-    return GetModuleClassObject(rclsid, riid, ppv);
+    return GetModuleClassObject(kDynRateModule, rclsid, riid, ppv);
 }
 
 STDAPI DllCanUnloadNow() {
@@ -27,15 +28,15 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllRegisterServer() {
-    return RegisterModuleServer();
+    return RegisterModuleServer(kDynRateModule);
 }
 
 STDAPI DllUnregisterServer() {
-    return UnregisterModuleServer();
+    return UnregisterModuleServer(kDynRateModule);
 }
 
 // rundll32 QMVDynRateCtrl.dll,OpenConfiguration: the filter's settings dialog on its own.
 extern "C" void CALLBACK OpenConfiguration(HWND owner, HINSTANCE /*instance*/,
                                            LPSTR /*commandLine*/, int /*show*/) {
-    ShowConfigurationFrame(owner);
+    ShowConfigurationFrame(kDynRateModule, owner);
 }

@@ -1,0 +1,14 @@
+#pragma once
+#include <windows.h>
+
+#include "baseclasses/FactoryTemplate.h"
+#include "module/ModuleDescription.h"
+
+// Lists the filter of `filter` in the maker's `category`, under its class id string as
+// instance name, creating the category when needed. Answers the first failure; nothing is
+// undone.
+HRESULT RegisterInFilterCategory(const CFilterCategory& category, const CFactoryTemplate& filter);
+
+// Removes the filter from that category; the category itself stays for the maker's other
+// filters.
+HRESULT UnregisterFromFilterCategory(const CFilterCategory& category, REFCLSID filter);
