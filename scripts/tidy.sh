@@ -6,8 +6,9 @@ arch="${1:-i686}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${QMV_BUILD_DIR:-$root/build-$arch}"
 [ -f "$dir/compile_commands.json" ] || "$root/scripts/build.sh" "$arch" >/dev/null
-# clang parses for the cross target with the cross compiler's C++ library headers.
-cxx="/usr/lib/gcc/$arch-w64-mingw32/12-posix/include/c++"
+# clang parses for the cross target with the cross compiler's C++ library headers, found
+# through the compiler itself, so a new compiler version needs no edit here.
+cxx="$(dirname "$("$arch-w64-mingw32-g++-posix" -print-file-name=include/c++/new)")"
 cd "$root"
 git ls-files 'src/*.cpp' | xargs -P "$(nproc)" -n 8 clang-tidy --quiet -p "$dir" \
     --extra-arg=--target="$arch-w64-mingw32" \

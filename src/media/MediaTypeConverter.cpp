@@ -27,6 +27,41 @@ static_assert(kVideoInfoHeaderOffset == 48 && kVideoInfo2HeaderOffset == 72 &&
                   kMpeg1HeaderMinimumSize == 96,
               "format block layouts");
 
+// Where each video format block keeps its bitmap header, and how much of the block each
+// reader needs; 0 where a reader does not take that format.
+struct VideoBlockLayout {
+    const GUID* formatType;
+    ULONG headerOffset;
+    // GetBitmapInfoHeader: the header itself.
+    ULONG headerMinimumSize;
+    // NormalizeVideoHeader: the whole fixed part.
+    ULONG normalizeMinimumSize;
+    // GetVideoGeometry: the whole fixed part; the grey-scale block only its
+    // VIDEOINFOHEADER part, where its header sits too.
+    ULONG geometryMinimumSize;
+};
+
+const VideoBlockLayout kVideoBlockLayouts[] = {
+    {&FORMAT_VideoInfo, kVideoInfoHeaderOffset, sizeof(VIDEOINFOHEADER), sizeof(VIDEOINFOHEADER),
+     sizeof(VIDEOINFOHEADER)},
+    {&FORMAT_VideoInfo2, kVideoInfo2HeaderOffset, sizeof(VIDEOINFOHEADER2),
+     sizeof(VIDEOINFOHEADER2), sizeof(VIDEOINFOHEADER2)},
+    {&FORMAT_MPEG2Video, kVideoInfo2HeaderOffset, kMpeg2HeaderMinimumSize, sizeof(MPEG2VIDEOINFO),
+     sizeof(MPEG2VIDEOINFO)},
+    {&FORMAT_MPEGVideo, kVideoInfoHeaderOffset, kMpeg1HeaderMinimumSize, 0, 0},
+    {&FORMAT_QGRYVideoInfo, kVideoInfoHeaderOffset, kQgryVideoInfoMinimumSize,
+     kQgryVideoInfoMinimumSize, sizeof(VIDEOINFOHEADER)},
+};
+
+const VideoBlockLayout* FindVideoBlockLayout(REFGUID formatType) {
+    for (const VideoBlockLayout& layout : kVideoBlockLayouts) {
+        if (IsEqualGUID(formatType, *layout.formatType)) {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
 struct FormatRow {
     VideoFormatLayout layout;
     VideoFormatAlignment alignment;
@@ -246,54 +281,25 @@ HRESULT CMediaTypeConverter::GetFormatLayout(VideoFormatCode code, VideoFormatLa
 }
 
 const BITMAPINFOHEADER* CMediaTypeConverter::GetBitmapInfoHeader(const AM_MEDIA_TYPE& mt) {
-    struct HeaderPlace {
-        const GUID* formatType;
-        ULONG minimumSize;
-        ULONG offset;
-    };
-    static const HeaderPlace places[] = {
-        {&FORMAT_VideoInfo, sizeof(VIDEOINFOHEADER), kVideoInfoHeaderOffset},
-        {&FORMAT_VideoInfo2, sizeof(VIDEOINFOHEADER2), kVideoInfo2HeaderOffset},
-        {&FORMAT_MPEG2Video, kMpeg2HeaderMinimumSize, kVideoInfo2HeaderOffset},
-        {&FORMAT_MPEGVideo, kMpeg1HeaderMinimumSize, kVideoInfoHeaderOffset},
-        {&FORMAT_QGRYVideoInfo, kQgryVideoInfoMinimumSize, kVideoInfoHeaderOffset},
-    };
+    const VideoBlockLayout* layout = FindVideoBlockLayout(mt.formattype);
     const FormatBlock block(mt);
-    for (const HeaderPlace& place : places) {
-        if (IsEqualGUID(mt.formattype, *place.formatType)) {
-            if (block.Size() < place.minimumSize) {
-                return nullptr;
-            }
-            return reinterpret_cast<const BITMAPINFOHEADER*>(
-                block.At(place.offset, sizeof(BITMAPINFOHEADER)));
-        }
+    if (layout == nullptr || block.Size() < layout->headerMinimumSize) {
+        return nullptr;
     }
-    return nullptr;
+    return reinterpret_cast<const BITMAPINFOHEADER*>(
+        block.At(layout->headerOffset, sizeof(BITMAPINFOHEADER)));
 }
 
 HRESULT CMediaTypeConverter::NormalizeVideoHeader(const AM_MEDIA_TYPE& mt,
                                                   VIDEOINFOHEADER* header) {
     RETURN_HR_IF_NULL(E_POINTER, header);
-    const FormatBlock block(mt);
-    ULONG minimumSize = 0;
-    ULONG headerOffset = 0;
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo)) {
-        minimumSize = sizeof(VIDEOINFOHEADER);
-        headerOffset = kVideoInfoHeaderOffset;
-    } else if (IsEqualGUID(mt.formattype, FORMAT_QGRYVideoInfo)) {
-        minimumSize = kQgryVideoInfoMinimumSize;
-        headerOffset = kVideoInfoHeaderOffset;
-    } else if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo2)) {
-        minimumSize = sizeof(VIDEOINFOHEADER2);
-        headerOffset = kVideoInfo2HeaderOffset;
-    } else if (IsEqualGUID(mt.formattype, FORMAT_MPEG2Video)) {
-        minimumSize = sizeof(MPEG2VIDEOINFO);
-        headerOffset = kVideoInfo2HeaderOffset;
-    } else {
+    const VideoBlockLayout* layout = FindVideoBlockLayout(mt.formattype);
+    if (layout == nullptr || layout->normalizeMinimumSize == 0) {
         return VFW_E_INVALID_MEDIA_TYPE;
     }
+    const FormatBlock block(mt);
     // A missing block counts as too small.
-    if (block.Size() < minimumSize) {
+    if (block.Size() < layout->normalizeMinimumSize) {
         return E_INVALIDARG;
     }
     // rcSource to AvgTimePerFrame share one layout in all four blocks (VideoInfoLayout.h).
@@ -303,34 +309,23 @@ HRESULT CMediaTypeConverter::NormalizeVideoHeader(const AM_MEDIA_TYPE& mt,
     block.Read(offsetof(VIDEOINFOHEADER, dwBitRate), &copy.dwBitRate);
     block.Read(offsetof(VIDEOINFOHEADER, dwBitErrorRate), &copy.dwBitErrorRate);
     block.Read(offsetof(VIDEOINFOHEADER, AvgTimePerFrame), &copy.AvgTimePerFrame);
-    block.Read(headerOffset, &copy.bmiHeader);
+    block.Read(layout->headerOffset, &copy.bmiHeader);
     *header = copy;
     return S_OK;
 }
 
 HRESULT CMediaTypeConverter::GetVideoGeometry(const AM_MEDIA_TYPE& mt, VideoGeometry* geometry) {
     RETURN_HR_IF_NULL(E_POINTER, geometry);
-    const FormatBlock block(mt);
-    ULONG minimumSize = 0;
-    ULONG headerOffset = kVideoInfoHeaderOffset;
-    if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo) ||
-        IsEqualGUID(mt.formattype, FORMAT_QGRYVideoInfo)) {
-        // The grey-scale header too sits where VIDEOINFOHEADER has it and needs the whole
-        // VIDEOINFOHEADER part of the block.
-        minimumSize = sizeof(VIDEOINFOHEADER);
-    } else if (IsEqualGUID(mt.formattype, FORMAT_VideoInfo2)) {
-        minimumSize = sizeof(VIDEOINFOHEADER2);
-        headerOffset = kVideoInfo2HeaderOffset;
-    } else if (IsEqualGUID(mt.formattype, FORMAT_MPEG2Video)) {
-        minimumSize = sizeof(MPEG2VIDEOINFO);
-        headerOffset = kVideoInfo2HeaderOffset;
-    } else {
+    const VideoBlockLayout* layout = FindVideoBlockLayout(mt.formattype);
+    if (layout == nullptr || layout->geometryMinimumSize == 0) {
         return E_INVALIDARG;
     }
+    const FormatBlock block(mt);
     RECT target;
     BITMAPINFOHEADER header;
-    if (block.Size() < minimumSize || !block.Read(offsetof(VIDEOINFOHEADER, rcTarget), &target) ||
-        !block.Read(headerOffset, &header)) {
+    if (block.Size() < layout->geometryMinimumSize ||
+        !block.Read(offsetof(VIDEOINFOHEADER, rcTarget), &target) ||
+        !block.Read(layout->headerOffset, &header)) {
         return E_INVALIDARG;
     }
     const LONGLONG width = header.biWidth;

@@ -13,6 +13,7 @@
 #include "pages/RateScale.h"
 #include "pages/RateScaleMarks.h"
 #include "platform/ResultMacros.h"
+#include "platform/Bstr.h"
 #include "platform/ComBoundary.h"
 
 using Microsoft::WRL::ComPtr;
@@ -87,10 +88,9 @@ HRESULT CDynRateCtrlProperties::OnConnect(IUnknown* object) {
 
     m_filterName = m_page.filterName;
     ComPtr<IQMAVBase> base;
-    BSTR name = nullptr;
-    if (SUCCEEDED(m_rateControl.As(&base)) && SUCCEEDED(base->GetFilterName(&name))) {
-        m_filterName = NarrowFromWide(name);
-        SysFreeString(name);
+    CBstr name;
+    if (SUCCEEDED(m_rateControl.As(&base)) && SUCCEEDED(base->GetFilterName(name.Receive()))) {
+        m_filterName = NarrowFromWide(name.Get());
     }
     m_controlsReady = false;
     return S_OK;
