@@ -4,6 +4,7 @@
 #include "baseclasses/TransformInputPin.h"
 #include "baseclasses/TransformOutputPin.h"
 #include "media/MediaTypeConverter.h"
+#include "platform/AdoptReference.h"
 #include "platform/ResultMacros.h"
 
 #include <control.h>
@@ -31,8 +32,7 @@ HRESULT PinName(CBasePin* pin, BSTR* name) {
     }
     PIN_INFO info{};
     RETURN_IF_FAILED(pin->QueryPinInfo(&info));
-    ComPtr<IBaseFilter> filter; // the reference the info holds
-    filter.Attach(info.pFilter);
+    const ComPtr<IBaseFilter> filter = AdoptReference(info.pFilter); // the info's reference
     *name = SysAllocString(info.achName);
     return *name != nullptr ? S_OK : E_OUTOFMEMORY;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "module/PageSite.h"
+#include "platform/AdoptReference.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -83,8 +84,7 @@ public:
 
     HRESULT Connect(ComPtr<IPropertyPage> page, IUnknown* object) {
         m_page = std::move(page);
-        ComPtr<CPageSite> site;
-        site.Attach(new (std::nothrow) CPageSite());
+        const ComPtr<CPageSite> site = AdoptReference(new (std::nothrow) CPageSite());
         if (site == nullptr) {
             return E_OUTOFMEMORY;
         }

@@ -4,6 +4,7 @@
 
 #include "common/Guids.h"
 #include "common/MakerInfo.h"
+#include "platform/AdoptReference.h"
 #include "platform/Bstr.h"
 #include "platform/TextConversion.h"
 
@@ -49,8 +50,7 @@ bool NameInGraph(IBaseFilter* filter, std::string* name) {
         return false;
     }
     // The answer holds a reference on the graph.
-    ComPtr<IFilterGraph> graph;
-    graph.Attach(info.pGraph);
+    const ComPtr<IFilterGraph> graph = AdoptReference(info.pGraph);
     if (info.achName[0] == L'\0') {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "dynrate/GraphPins.h"
 
 #include "dynrate/MessageText.h"
+#include "platform/AdoptReference.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -47,7 +48,7 @@ std::string DescribeChain(IBaseFilter* source) {
             FAILED(peer->QueryPinInfo(&peerInfo))) {
             break;
         }
-        filter.Attach(peerInfo.pFilter);
+        filter = AdoptReference(peerInfo.pFilter);
     }
     return chain;
 }
