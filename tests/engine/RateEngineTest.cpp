@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <vfwmsgs.h>
@@ -33,27 +35,60 @@ std::ostream& operator<<(std::ostream& out, const Times& t) {
 
 class RateEngineTest : public ::testing::Test {
 protected:
+    explicit RateEngineTest(RateMapping mapping = kFastRateMapping) : mappingUnderTest(mapping) {}
+
+    // `target`'s Transform by the mapping under test.
+    HRESULT Transform(CRateEngine& target, IMediaSample* sample) const {
+        return mappingUnderTest == RateMapping::Sse2
+                   ? target.TransformBy<RateMapping::Sse2>(sample)
+                   : target.TransformBy<RateMapping::Portable>(sample);
+    }
+
     void SetUp() override { ASSERT_TRUE(samples.Ok()); }
 
     // Runs one sample with the given times (no media times) through the engine.
     Times Retime(REFERENCE_TIME start, REFERENCE_TIME stop) {
         ComPtr<IMediaSample> sample = samples.WithTimes(start, stop);
         EXPECT_TRUE(sample);
-        EXPECT_EQ(engine.Transform(sample.Get()), S_OK);
+        EXPECT_EQ(Transform(engine, sample.Get()), S_OK);
         Times out{};
         EXPECT_EQ(sample->GetTime(&out.start, &out.stop), S_OK);
         return out;
     }
 
     Times MediaTimesAfterRetime(ComPtr<IMediaSample> sample) {
-        EXPECT_EQ(engine.Transform(sample.Get()), S_OK);
+        EXPECT_EQ(Transform(engine, sample.Get()), S_OK);
         Times media{};
         EXPECT_EQ(sample->GetMediaTime(&media.start, &media.stop), S_OK);
         return media;
     }
 
+    const RateMapping mappingUnderTest;
     PlatformSamples samples;
     CRateEngine engine;
+};
+
+// Both mappings the streaming path can use; each must give the same times.
+constexpr RateMapping kMappings[] = {RateMapping::Portable, RateMapping::Sse2};
+
+const char* MappingName(RateMapping mapping) {
+    return mapping == RateMapping::Sse2 ? "Sse2" : "Portable";
+}
+
+// A table of cases, each run through both mappings.
+template <class Case>
+class MappingTable : public RateEngineTest,
+                     public ::testing::WithParamInterface<std::tuple<RateMapping, Case>> {
+protected:
+    MappingTable() : RateEngineTest(std::get<0>(this->GetParam())) {}
+
+    const Case& TestCase() const { return std::get<1>(this->GetParam()); }
+
+public:
+    static std::string Name(const ::testing::TestParamInfo<std::tuple<RateMapping, Case>>& info) {
+        return std::string(MappingName(std::get<0>(info.param))) + "_" +
+               std::get<1>(info.param).name;
+    }
 };
 
 // A stream of samples at one setting, and the times each must leave with.
@@ -65,10 +100,10 @@ struct RetimeCase {
     std::vector<Times> out;
 };
 
-class RetimeTable : public RateEngineTest, public ::testing::WithParamInterface<RetimeCase> {};
+using RetimeTable = MappingTable<RetimeCase>;
 
 TEST_P(RetimeTable, MapsEverySample) {
-    const RetimeCase& c = GetParam();
+    const RetimeCase& c = TestCase();
     engine.StoreEnable(c.enable);
     engine.StoreRate(c.rate);
     for (size_t i = 0; i < c.in.size(); ++i) {
@@ -82,26 +117,29 @@ constexpr REFERENCE_TIME NoStop = INT64_MAX;
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, RetimeTable,
-    ::testing::Values(
-        RetimeCase{"Rate2", On, 2.0, {{0, 400}, {400, 800}}, {{0, 200}, {200, 400}}},
-        RetimeCase{"RateHalf", On, 0.5, {{0, 400}}, {{0, 800}}},
-        RetimeCase{"Rate3Rounds", On, 3.0, {{0, 333}}, {{0, 111}}},
-        RetimeCase{"EmptyGetsOneUnit", On, 3.0, {{0, 1}}, {{0, 1}}},
-        RetimeCase{"DisabledClosesHoles",
-                   Off,
-                   2.0,
-                   {{0, 400}, {500, 900}, {900, 900}},
-                   {{0, 400}, {400, 900}, {900, 901}}},
-        RetimeCase{"GapClosedAtRate2", On, 2.0, {{0, 400}, {500, 900}}, {{0, 200}, {200, 450}}},
-        RetimeCase{"GapKeptBelowRate1", On, 0.5, {{0, 100}, {500, 900}}, {{0, 200}, {1000, 1800}}},
-        RetimeCase{"FirstSampleKeepsItsStart", On, 2.0, {{1000, 1400}}, {{500, 700}}},
-        // Negative times before any rate change: the rate formula, rounded by adding a half and
-        // cutting toward zero, so -200 becomes -199.
-        RetimeCase{"NegativeBeforeAnyChange", On, 2.0, {{-400, 0}}, {{-199, 0}}},
-        // The "no stop" marker survives at and below rate 1.0.
-        RetimeCase{"NoStopAtRate1", Off, 1.0, {{0, NoStop}}, {{0, NoStop}}},
-        RetimeCase{"NoStopAtRateHalf", On, 0.5, {{0, NoStop}}, {{0, NoStop}}}),
-    [](const ::testing::TestParamInfo<RetimeCase>& testCase) { return testCase.param.name; });
+    ::testing::Combine(
+        ::testing::ValuesIn(kMappings),
+        ::testing::Values(
+            RetimeCase{"Rate2", On, 2.0, {{0, 400}, {400, 800}}, {{0, 200}, {200, 400}}},
+            RetimeCase{"RateHalf", On, 0.5, {{0, 400}}, {{0, 800}}},
+            RetimeCase{"Rate3Rounds", On, 3.0, {{0, 333}}, {{0, 111}}},
+            RetimeCase{"EmptyGetsOneUnit", On, 3.0, {{0, 1}}, {{0, 1}}},
+            RetimeCase{"DisabledClosesHoles",
+                       Off,
+                       2.0,
+                       {{0, 400}, {500, 900}, {900, 900}},
+                       {{0, 400}, {400, 900}, {900, 901}}},
+            RetimeCase{"GapClosedAtRate2", On, 2.0, {{0, 400}, {500, 900}}, {{0, 200}, {200, 450}}},
+            RetimeCase{
+                "GapKeptBelowRate1", On, 0.5, {{0, 100}, {500, 900}}, {{0, 200}, {1000, 1800}}},
+            RetimeCase{"FirstSampleKeepsItsStart", On, 2.0, {{1000, 1400}}, {{500, 700}}},
+            // Negative times before any rate change: the rate formula, rounded by adding a half and
+            // cutting toward zero, so -200 becomes -199.
+            RetimeCase{"NegativeBeforeAnyChange", On, 2.0, {{-400, 0}}, {{-199, 0}}},
+            // The "no stop" marker survives at and below rate 1.0.
+            RetimeCase{"NoStopAtRate1", Off, 1.0, {{0, NoStop}}, {{0, NoStop}}},
+            RetimeCase{"NoStopAtRateHalf", On, 0.5, {{0, NoStop}}, {{0, NoStop}}})),
+    RetimeTable::Name);
 
 TEST_F(RateEngineTest, RateChangeContinuesTheOutputTimeLine) {
     EXPECT_EQ(Retime(0, 400), (Times{0, 400}));
@@ -274,10 +312,10 @@ struct LimitCase {
     REFERENCE_TIME expected;
 };
 
-class LimitTable : public RateEngineTest, public ::testing::WithParamInterface<LimitCase> {};
+using LimitTable = MappingTable<LimitCase>;
 
 TEST_P(LimitTable, StaysAtTheLimit) {
-    const LimitCase& c = GetParam();
+    const LimitCase& c = TestCase();
     if (c.changeAfterASample) {
         EXPECT_EQ(Retime(0, 400), (Times{0, 400}));
         EXPECT_TRUE(engine.ChangeRate(c.rate));
@@ -309,18 +347,22 @@ constexpr REFERENCE_TIME Lowest = INT64_MIN;
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, LimitTable,
-    ::testing::Values(
-        LimitCase{"NoStopAfterAChangeToHalf", 0.5, true, 0, LimitCase::Retime, NoStop, NoStop},
-        LimitCase{"ToOutputNoStopWithSegment", 0.5, false, 1000, LimitCase::ToOutput, NoStop,
-                  NoStop},
-        LimitCase{"ToOutputNoStopAfterAChange", 0.5, true, 0, LimitCase::ToOutput, NoStop, NoStop},
-        LimitCase{"ToInputNoStopWithSegment", 2.0, false, 1000, LimitCase::ToInput, NoStop, NoStop},
-        LimitCase{"ToInputNoStopAfterAChange", 2.0, true, 0, LimitCase::ToInput, NoStop, NoStop},
-        LimitCase{"ToOutputLowestWithNegativeSegment", 0.5, false, -1000, LimitCase::ToOutput,
-                  Lowest, Lowest},
-        LimitCase{"AdjustedDurationOfNoStopAtHalf", 0.5, true, 0, LimitCase::AdjustedDuration,
-                  NoStop, NoStop}),
-    [](const ::testing::TestParamInfo<LimitCase>& testCase) { return testCase.param.name; });
+    ::testing::Combine(::testing::ValuesIn(kMappings),
+                       ::testing::Values(LimitCase{"NoStopAfterAChangeToHalf", 0.5, true, 0,
+                                                   LimitCase::Retime, NoStop, NoStop},
+                                         LimitCase{"ToOutputNoStopWithSegment", 0.5, false, 1000,
+                                                   LimitCase::ToOutput, NoStop, NoStop},
+                                         LimitCase{"ToOutputNoStopAfterAChange", 0.5, true, 0,
+                                                   LimitCase::ToOutput, NoStop, NoStop},
+                                         LimitCase{"ToInputNoStopWithSegment", 2.0, false, 1000,
+                                                   LimitCase::ToInput, NoStop, NoStop},
+                                         LimitCase{"ToInputNoStopAfterAChange", 2.0, true, 0,
+                                                   LimitCase::ToInput, NoStop, NoStop},
+                                         LimitCase{"ToOutputLowestWithNegativeSegment", 0.5, false,
+                                                   -1000, LimitCase::ToOutput, Lowest, Lowest},
+                                         LimitCase{"AdjustedDurationOfNoStopAtHalf", 0.5, true, 0,
+                                                   LimitCase::AdjustedDuration, NoStop, NoStop})),
+    LimitTable::Name);
 
 TEST_F(RateEngineTest, EffectiveRateClampsStoredValuesButKeepsThem) {
     struct {
@@ -424,11 +466,22 @@ private:
     REFERENCE_TIME m_lastOutput = 0;
 };
 
+// The streaming tests, run through both mappings.
+class MappingTest : public RateEngineTest, public ::testing::WithParamInterface<RateMapping> {
+protected:
+    MappingTest() : RateEngineTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, MappingTest, ::testing::ValuesIn(kMappings),
+                         [](const ::testing::TestParamInfo<RateMapping>& mapping) {
+                             return std::string(MappingName(mapping.param));
+                         });
+
 // Streams in runs of one shape each (steady, frame times alternating by one unit,
 // random lengths, gaps, overlaps, repeated and empty samples), with rate changes
 // and settings loads (a new rate without a transition) and segment resets between
 // samples: every sample leaves with the reference's times.
-TEST_F(RateEngineTest, EveryStreamShapeGivesTheReferenceTimes) {
+TEST_P(MappingTest, EveryStreamShapeGivesTheReferenceTimes) {
     const double rates[] = {1.0, 2.0, 0.5, 3.0, 1.5, 10.0, 0.25, 0.01, 1.0 / 3.0, 7.77};
     std::mt19937 random(41);
     ReferenceMapping reference;
@@ -486,7 +539,7 @@ TEST_F(RateEngineTest, EveryStreamShapeGivesTheReferenceTimes) {
 
 // Rate changes from another thread never open a gap or a jump in the output of
 // a contiguous input stream at rates of 1 and above.
-TEST_F(RateEngineTest, ConcurrentRateChangesKeepTheTimeLineContinuous) {
+TEST_P(MappingTest, ConcurrentRateChangesKeepTheTimeLineContinuous) {
     std::atomic<bool> done{false};
     std::thread changer([&] {
         const double rates[] = {1.0, 2.0, 4.0, 1.5, 10.0};
@@ -512,7 +565,7 @@ TEST_F(RateEngineTest, ConcurrentRateChangesKeepTheTimeLineContinuous) {
 // single-threaded result for the change points the streaming side actually applied
 // (read back after each sample), and the reference points match too. The stream has
 // gaps and late samples, and rates on both sides of 1.
-TEST_F(RateEngineTest, ConcurrentChangesGiveTheSingleThreadedTimes) {
+TEST_P(MappingTest, ConcurrentChangesGiveTheSingleThreadedTimes) {
     constexpr int kSamples = 20000;
     std::atomic<bool> done{false};
     std::thread changer([&] {
@@ -558,7 +611,7 @@ TEST_F(RateEngineTest, ConcurrentChangesGiveTheSingleThreadedTimes) {
             replay.StoreRate(applied.rate);
         }
         ComPtr<IMediaSample> sample = samples.WithTimes(steps[i].in.start, steps[i].in.stop);
-        ASSERT_EQ(replay.Transform(sample.Get()), S_OK);
+        ASSERT_EQ(Transform(replay, sample.Get()), S_OK);
         Times out{};
         ASSERT_EQ(sample->GetTime(&out.start, &out.stop), S_OK);
         ASSERT_EQ(out, steps[i].out) << "sample " << i;
