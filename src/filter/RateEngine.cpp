@@ -30,7 +30,7 @@ double CRateEngine::EffectiveRateLocked() const {
 }
 
 CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
-    return m_transitionPending ? ReadStops() : Stops{m_formula.Origin(), m_formula.Offset()};
+    return m_transitionPending ? ReadStops() : Stops{m_formula.origin, m_formula.offset};
 }
 
 // Input time to output time within a segment. Before the reference point the
@@ -50,22 +50,6 @@ REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
                        TimeToDouble(reference.input));
 }
 
-namespace {
-
-uint32_t LowWord(REFERENCE_TIME time) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(time));
-}
-
-uint32_t HighWord(REFERENCE_TIME time) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(time) >> 32);
-}
-
-REFERENCE_TIME FromWords(uint32_t low, uint32_t high) {
-    return static_cast<REFERENCE_TIME>((static_cast<uint64_t>(high) << 32) | low);
-}
-
-} // namespace
-
 CRateEngine::CRateEngine() {
     SetFormula(DefaultRate, 0, 0);
 }
@@ -73,48 +57,19 @@ CRateEngine::CRateEngine() {
 void CRateEngine::SetFormula(double rate, REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
     m_formula =
         MakeRateFormulaTerms(rate, orig0, trans0, IsPlainTime(orig0) && IsPlainTime(trans0));
+    m_sse2Formula = MakeSse2RateFormulaTerms(m_formula);
     m_previousMappedAlike = false;
 }
 
 // Cold: a stream comes here only before its reference point or far from it.
 __attribute__((noinline, cold)) REFERENCE_TIME
 CRateEngine::MapStreamingChecked(REFERENCE_TIME time) const {
-    return MapForward(time, m_formula.Rate(), {m_formula.Origin(), m_formula.Offset()});
-}
-
-inline void CRateEngine::PublishStops(REFERENCE_TIME input, REFERENCE_TIME output) {
-    const unsigned sequence = m_stopsSequence.load(std::memory_order_relaxed);
-    m_stopsSequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    m_publishedStops[0].store(LowWord(input), std::memory_order_relaxed);
-    m_publishedStops[1].store(HighWord(input), std::memory_order_relaxed);
-    m_publishedStops[2].store(LowWord(output), std::memory_order_relaxed);
-    m_publishedStops[3].store(HighWord(output), std::memory_order_relaxed);
-    m_stopsSequence.store(sequence + 2, std::memory_order_release);
-}
-
-inline REFERENCE_TIME CRateEngine::StreamingInputStop() const {
-    return FromWords(m_publishedStops[0].load(std::memory_order_relaxed),
-                     m_publishedStops[1].load(std::memory_order_relaxed));
-}
-
-inline REFERENCE_TIME CRateEngine::StreamingOutputStop() const {
-    return FromWords(m_publishedStops[2].load(std::memory_order_relaxed),
-                     m_publishedStops[3].load(std::memory_order_relaxed));
+    return MapForward(time, m_formula.rate, {m_formula.origin, m_formula.offset});
 }
 
 CRateEngine::Stops CRateEngine::ReadStops() const {
-    for (;;) {
-        const unsigned before = m_stopsSequence.load(std::memory_order_acquire);
-        uint32_t words[4];
-        for (int i = 0; i < 4; ++i) {
-            words[i] = m_publishedStops[i].load(std::memory_order_relaxed);
-        }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1u) == 0 && m_stopsSequence.load(std::memory_order_relaxed) == before) {
-            return {FromWords(words[0], words[1]), FromWords(words[2], words[3])};
-        }
-    }
+    const CPublishedPair::Values stops = m_lastStops.Read();
+    return {stops.first, stops.second};
 }
 
 void CRateEngine::SettingChangedLocked(bool transition) {
@@ -135,9 +90,9 @@ void CRateEngine::SetSettingsListener(SettingsListener listener, void* context) 
 }
 
 void CRateEngine::ClearReferencePoints() {
-    SetFormula(m_formula.Rate(), 0, 0);
+    SetFormula(m_formula.rate, 0, 0);
     m_transitionPending = false;
-    PublishStops(0, 0);
+    m_lastStops.Publish(0, 0);
     m_cachedRate = 0.0;
     m_cachedBase = 0;
     m_cachedIncrement = 0;
@@ -146,7 +101,7 @@ void CRateEngine::ClearReferencePoints() {
 
 void CRateEngine::ApplySettings() {
     CAutoLock lock(&m_rateLock);
-    Stops reference{m_formula.Origin(), m_formula.Offset()};
+    Stops reference{m_formula.origin, m_formula.offset};
     if (m_transitionPending) {
         reference = ReadStops();
         m_transitionPending = false;
@@ -159,7 +114,7 @@ void CRateEngine::ApplySettings() {
     m_appliedVersion = m_settingsVersion.load(std::memory_order_relaxed);
 }
 
-HRESULT CRateEngine::Transform(IMediaSample* sample) {
+template <RateMapping Mapping> HRESULT CRateEngine::TransformBy(IMediaSample* sample) {
     // Pairs: each cleared with one wide store, and mapped side by side.
     REFERENCE_TIME times[2] = {0, 0};
     if (FAILED(sample->GetTime(&times[0], &times[1]))) {
@@ -171,7 +126,12 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     }
     // Mapped in place in the array SetTime takes, with no copy on the way.
     REFERENCE_TIME newTimes[2];
-    PairMapping mapping = MapPairByRateFormula(times, m_formula, newTimes);
+    PairMapping mapping = PairMapping::Declined;
+    if constexpr (Mapping == RateMapping::Sse2) {
+        mapping = MapPairBySse2RateFormula(times, m_sse2Formula, newTimes);
+    } else {
+        mapping = MapPairByRateFormula(times, m_formula, newTimes);
+    }
     if (mapping == PairMapping::Declined) {
         newTimes[0] = MapStreamingChecked(times[0]);
         newTimes[1] = MapStreamingChecked(times[1]);
@@ -185,14 +145,14 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     // starts where the previous one, mapped by the same formula, stopped has none:
     // that stop's mapping is its start's. The test needs only the input times, so
     // it is settled long before the mapping is.
-    if (!m_previousMappedAlike || times[0] != StreamingInputStop()) {
-        const REFERENCE_TIME lastOutputStop = StreamingOutputStop();
-        if (lastOutputStop > 0 && lastOutputStop < newTimes[0] && m_formula.Rate() >= 1.0) {
+    if (!m_previousMappedAlike || times[0] != m_lastStops.WrittenFirst()) {
+        const REFERENCE_TIME lastOutputStop = m_lastStops.WrittenSecond();
+        if (lastOutputStop > 0 && lastOutputStop < newTimes[0] && m_formula.rate >= 1.0) {
             newTimes[0] = lastOutputStop;
         }
     }
     m_previousMappedAlike = true;
-    PublishStops(times[1], newTimes[1]);
+    m_lastStops.Publish(times[1], newTimes[1]);
     // The media times come after the arithmetic, which runs on while the calls do.
     REFERENCE_TIME mediaTimes[2] = {0, 0};
     if (FAILED(sample->GetMediaTime(&mediaTimes[0], &mediaTimes[1]))) {
@@ -205,6 +165,10 @@ HRESULT CRateEngine::Transform(IMediaSample* sample) {
     sample->SetTime(&newTimes[0], &newTimes[1]);
     return S_OK;
 }
+
+// Both mappings: the fast one for Transform, the other for the tests.
+template HRESULT CRateEngine::TransformBy<RateMapping::Portable>(IMediaSample* sample);
+template HRESULT CRateEngine::TransformBy<RateMapping::Sse2>(IMediaSample* sample);
 
 void CRateEngine::ResetSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
                                REFERENCE_TIME* scaledStart, REFERENCE_TIME* scaledStop) {

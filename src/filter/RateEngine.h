@@ -3,10 +3,22 @@
 #include <strmif.h>
 
 #include <atomic>
-#include <cstdint>
 
-#include "filter/TimeArithmetic.h"
+#include "filter/RateFormula.h"
+#include "filter/RateFormulaSse2.h"
 #include "platform/CritSec.h"
+#include "platform/PublishedPair.h"
+
+// How the streaming path maps a sample's times: by the portable formula, or side by
+// side in SSE2 (the same results, quicker on a 32-bit target, whose 64-bit
+// conversions go through the x87 unit).
+enum class RateMapping { Portable, Sse2 };
+
+#if defined(__i386__)
+constexpr RateMapping kFastRateMapping = RateMapping::Sse2;
+#else
+constexpr RateMapping kFastRateMapping = RateMapping::Portable;
+#endif
 
 // The re-timing engine: maps sample times from input to output time at the
 // effective rate, with reference points that keep the output time line continuous
@@ -54,7 +66,11 @@ public:
     CRateEngine& operator=(const CRateEngine&) = delete;
 
     // Re-times one sample in place; always S_OK so the sample is always delivered.
-    HRESULT Transform(IMediaSample* sample);
+    // Maps by the build's fast mapping.
+    HRESULT Transform(IMediaSample* sample) { return TransformBy<kFastRateMapping>(sample); }
+    // Transform with the sample's times mapped by `Mapping`: the same times by
+    // either, which the tests check.
+    template <RateMapping Mapping> HRESULT TransformBy(IMediaSample* sample);
 
     // NewSegment: records the segment starts, resets the reference points and
     // answers the start and stop to send downstream.
@@ -83,7 +99,7 @@ public:
         REFERENCE_TIME trans0;
     };
     StreamingState LastStreamingState() const {
-        return {m_formula.Rate(), m_formula.Origin(), m_formula.Offset()};
+        return {m_formula.rate, m_formula.origin, m_formula.offset};
     }
 
     // Settings. The Change operations store the value when it differs (answering
@@ -137,14 +153,8 @@ private:
     // transition and caches the effective rate.
     void ApplySettings();
 
-    // The last stops: written by the streaming side, read by the settings side
-    // through a sequence counter (odd while a write is under way), so the pair
-    // is read whole without a lock.
-    void PublishStops(REFERENCE_TIME input, REFERENCE_TIME output);
+    // The last stops, as the settings side reads them: whole, without a lock.
     Stops ReadStops() const;
-    // The streaming side's own view of the last stops, without the sequence counter.
-    REFERENCE_TIME StreamingInputStop() const;
-    REFERENCE_TIME StreamingOutputStop() const;
 
     // Settings side, under the rate lock.
     CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};
@@ -167,14 +177,13 @@ private:
     // Streaming side.
     unsigned m_appliedVersion = 0;
     // The effective rate and the reference points (Orig0, Trans0) the last
-    // Transform used.
+    // Transform used, and the same terms laid out for SSE2.
     RateFormulaTerms m_formula{};
+    Sse2RateFormulaTerms m_sse2Formula{};
     // The last sample was mapped by m_formula.
     bool m_previousMappedAlike = false;
-    // The last stops as 32-bit words (input low, high, output low, high): the
-    // sequence counter keeps the pair whole, and a 64-bit atomic on a 32-bit
-    // target would move each value through memory into an SSE2 register.
-    std::atomic<unsigned> m_stopsSequence{0};
-    std::atomic<uint32_t> m_publishedStops[4] = {{0}, {0}, {0}, {0}};
+    // The last input and output stops: written by the streaming side, read by the
+    // settings side.
+    CPublishedPair m_lastStops;
     LONG m_sampleCounter = 0;
 };

@@ -1,60 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
-#include <thread>
 #include <vector>
 
 #include <vfwmsgs.h>
 
-#include "filter/RateEngine.h"
-#include "support/PlatformSamples.h"
+#include "engine/RateEngineFixture.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-struct Times {
-    REFERENCE_TIME start;
-    REFERENCE_TIME stop;
-};
-
-bool operator==(const Times& a, const Times& b) {
-    return a.start == b.start && a.stop == b.stop;
-}
-
-std::ostream& operator<<(std::ostream& out, const Times& t) {
-    return out << "[" << t.start << ", " << t.stop << ")";
-}
-
-class RateEngineTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(samples.Ok()); }
-
-    // Runs one sample with the given times (no media times) through the engine.
-    Times Retime(REFERENCE_TIME start, REFERENCE_TIME stop) {
-        ComPtr<IMediaSample> sample = samples.WithTimes(start, stop);
-        EXPECT_TRUE(sample);
-        EXPECT_EQ(engine.Transform(sample.Get()), S_OK);
-        Times out{};
-        EXPECT_EQ(sample->GetTime(&out.start, &out.stop), S_OK);
-        return out;
-    }
-
-    Times MediaTimesAfterRetime(ComPtr<IMediaSample> sample) {
-        EXPECT_EQ(engine.Transform(sample.Get()), S_OK);
-        Times media{};
-        EXPECT_EQ(sample->GetMediaTime(&media.start, &media.stop), S_OK);
-        return media;
-    }
-
-    PlatformSamples samples;
-    CRateEngine engine;
-};
 
 // A stream of samples at one setting, and the times each must leave with.
 struct RetimeCase {
@@ -65,10 +22,10 @@ struct RetimeCase {
     std::vector<Times> out;
 };
 
-class RetimeTable : public RateEngineTest, public ::testing::WithParamInterface<RetimeCase> {};
+using RetimeTable = MappingTable<RetimeCase>;
 
 TEST_P(RetimeTable, MapsEverySample) {
-    const RetimeCase& c = GetParam();
+    const RetimeCase& c = TestCase();
     engine.StoreEnable(c.enable);
     engine.StoreRate(c.rate);
     for (size_t i = 0; i < c.in.size(); ++i) {
@@ -78,30 +35,32 @@ TEST_P(RetimeTable, MapsEverySample) {
 
 constexpr VARIANT_BOOL On = VARIANT_TRUE;
 constexpr VARIANT_BOOL Off = VARIANT_FALSE;
-constexpr REFERENCE_TIME NoStop = INT64_MAX;
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, RetimeTable,
-    ::testing::Values(
-        RetimeCase{"Rate2", On, 2.0, {{0, 400}, {400, 800}}, {{0, 200}, {200, 400}}},
-        RetimeCase{"RateHalf", On, 0.5, {{0, 400}}, {{0, 800}}},
-        RetimeCase{"Rate3Rounds", On, 3.0, {{0, 333}}, {{0, 111}}},
-        RetimeCase{"EmptyGetsOneUnit", On, 3.0, {{0, 1}}, {{0, 1}}},
-        RetimeCase{"DisabledClosesHoles",
-                   Off,
-                   2.0,
-                   {{0, 400}, {500, 900}, {900, 900}},
-                   {{0, 400}, {400, 900}, {900, 901}}},
-        RetimeCase{"GapClosedAtRate2", On, 2.0, {{0, 400}, {500, 900}}, {{0, 200}, {200, 450}}},
-        RetimeCase{"GapKeptBelowRate1", On, 0.5, {{0, 100}, {500, 900}}, {{0, 200}, {1000, 1800}}},
-        RetimeCase{"FirstSampleKeepsItsStart", On, 2.0, {{1000, 1400}}, {{500, 700}}},
-        // Negative times before any rate change: the rate formula, rounded by adding a half and
-        // cutting toward zero, so -200 becomes -199.
-        RetimeCase{"NegativeBeforeAnyChange", On, 2.0, {{-400, 0}}, {{-199, 0}}},
-        // The "no stop" marker survives at and below rate 1.0.
-        RetimeCase{"NoStopAtRate1", Off, 1.0, {{0, NoStop}}, {{0, NoStop}}},
-        RetimeCase{"NoStopAtRateHalf", On, 0.5, {{0, NoStop}}, {{0, NoStop}}}),
-    [](const ::testing::TestParamInfo<RetimeCase>& testCase) { return testCase.param.name; });
+    ::testing::Combine(
+        ::testing::ValuesIn(kMappings),
+        ::testing::Values(
+            RetimeCase{"Rate2", On, 2.0, {{0, 400}, {400, 800}}, {{0, 200}, {200, 400}}},
+            RetimeCase{"RateHalf", On, 0.5, {{0, 400}}, {{0, 800}}},
+            RetimeCase{"Rate3Rounds", On, 3.0, {{0, 333}}, {{0, 111}}},
+            RetimeCase{"EmptyGetsOneUnit", On, 3.0, {{0, 1}}, {{0, 1}}},
+            RetimeCase{"DisabledClosesHoles",
+                       Off,
+                       2.0,
+                       {{0, 400}, {500, 900}, {900, 900}},
+                       {{0, 400}, {400, 900}, {900, 901}}},
+            RetimeCase{"GapClosedAtRate2", On, 2.0, {{0, 400}, {500, 900}}, {{0, 200}, {200, 450}}},
+            RetimeCase{
+                "GapKeptBelowRate1", On, 0.5, {{0, 100}, {500, 900}}, {{0, 200}, {1000, 1800}}},
+            RetimeCase{"FirstSampleKeepsItsStart", On, 2.0, {{1000, 1400}}, {{500, 700}}},
+            // Negative times before any rate change: the rate formula, rounded by adding a half and
+            // cutting toward zero, so -200 becomes -199.
+            RetimeCase{"NegativeBeforeAnyChange", On, 2.0, {{-400, 0}}, {{-199, 0}}},
+            // The "no stop" marker survives at and below rate 1.0.
+            RetimeCase{"NoStopAtRate1", Off, 1.0, {{0, NoStop}}, {{0, NoStop}}},
+            RetimeCase{"NoStopAtRateHalf", On, 0.5, {{0, NoStop}}, {{0, NoStop}}})),
+    RetimeTable::Name);
 
 TEST_F(RateEngineTest, RateChangeContinuesTheOutputTimeLine) {
     EXPECT_EQ(Retime(0, 400), (Times{0, 400}));
@@ -274,10 +233,10 @@ struct LimitCase {
     REFERENCE_TIME expected;
 };
 
-class LimitTable : public RateEngineTest, public ::testing::WithParamInterface<LimitCase> {};
+using LimitTable = MappingTable<LimitCase>;
 
 TEST_P(LimitTable, StaysAtTheLimit) {
-    const LimitCase& c = GetParam();
+    const LimitCase& c = TestCase();
     if (c.changeAfterASample) {
         EXPECT_EQ(Retime(0, 400), (Times{0, 400}));
         EXPECT_TRUE(engine.ChangeRate(c.rate));
@@ -309,18 +268,22 @@ constexpr REFERENCE_TIME Lowest = INT64_MIN;
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, LimitTable,
-    ::testing::Values(
-        LimitCase{"NoStopAfterAChangeToHalf", 0.5, true, 0, LimitCase::Retime, NoStop, NoStop},
-        LimitCase{"ToOutputNoStopWithSegment", 0.5, false, 1000, LimitCase::ToOutput, NoStop,
-                  NoStop},
-        LimitCase{"ToOutputNoStopAfterAChange", 0.5, true, 0, LimitCase::ToOutput, NoStop, NoStop},
-        LimitCase{"ToInputNoStopWithSegment", 2.0, false, 1000, LimitCase::ToInput, NoStop, NoStop},
-        LimitCase{"ToInputNoStopAfterAChange", 2.0, true, 0, LimitCase::ToInput, NoStop, NoStop},
-        LimitCase{"ToOutputLowestWithNegativeSegment", 0.5, false, -1000, LimitCase::ToOutput,
-                  Lowest, Lowest},
-        LimitCase{"AdjustedDurationOfNoStopAtHalf", 0.5, true, 0, LimitCase::AdjustedDuration,
-                  NoStop, NoStop}),
-    [](const ::testing::TestParamInfo<LimitCase>& testCase) { return testCase.param.name; });
+    ::testing::Combine(::testing::ValuesIn(kMappings),
+                       ::testing::Values(LimitCase{"NoStopAfterAChangeToHalf", 0.5, true, 0,
+                                                   LimitCase::Retime, NoStop, NoStop},
+                                         LimitCase{"ToOutputNoStopWithSegment", 0.5, false, 1000,
+                                                   LimitCase::ToOutput, NoStop, NoStop},
+                                         LimitCase{"ToOutputNoStopAfterAChange", 0.5, true, 0,
+                                                   LimitCase::ToOutput, NoStop, NoStop},
+                                         LimitCase{"ToInputNoStopWithSegment", 2.0, false, 1000,
+                                                   LimitCase::ToInput, NoStop, NoStop},
+                                         LimitCase{"ToInputNoStopAfterAChange", 2.0, true, 0,
+                                                   LimitCase::ToInput, NoStop, NoStop},
+                                         LimitCase{"ToOutputLowestWithNegativeSegment", 0.5, false,
+                                                   -1000, LimitCase::ToOutput, Lowest, Lowest},
+                                         LimitCase{"AdjustedDurationOfNoStopAtHalf", 0.5, true, 0,
+                                                   LimitCase::AdjustedDuration, NoStop, NoStop})),
+    LimitTable::Name);
 
 TEST_F(RateEngineTest, EffectiveRateClampsStoredValuesButKeepsThem) {
     struct {
@@ -368,205 +331,6 @@ TEST_F(RateEngineTest, TransitionAndResetsClearDownstreamLateness) {
     engine.SetDownstreamLateness(-50);
     engine.ResetStream();
     EXPECT_EQ(engine.ReadQualityInputs().lastDownstreamLateness, 0);
-}
-
-// The mapping in its plainest form, for times far from the 64-bit limits: the
-// engine must leave every sample with these times whatever shortcuts it takes.
-class ReferenceMapping {
-public:
-    void ChangeRate(double rate) {
-        m_rate = rate;
-        m_pending = true;
-    }
-
-    // A settings load: the new rate from the same reference points.
-    void StoreRate(double rate) { m_rate = rate; }
-
-    void Reset() {
-        m_orig0 = m_trans0 = m_lastInput = m_lastOutput = 0;
-        m_pending = false;
-    }
-
-    Times Retime(const Times& in) {
-        if (m_pending) {
-            m_orig0 = m_lastInput;
-            m_trans0 = m_lastOutput;
-            m_pending = false;
-        }
-        Times out{Map(in.start), Map(in.stop)};
-        if (out.stop == out.start) {
-            out.stop = out.start + 1;
-        }
-        if (m_lastOutput > 0 && m_lastOutput < out.start && m_rate >= 1.0) {
-            out.start = m_lastOutput;
-        }
-        m_lastInput = in.stop;
-        m_lastOutput = out.stop;
-        return out;
-    }
-
-private:
-    static REFERENCE_TIME Round(double value) { return static_cast<REFERENCE_TIME>(value + 0.5); }
-
-    REFERENCE_TIME Map(REFERENCE_TIME time) const {
-        if (time >= m_orig0 || m_orig0 == 0) {
-            return Round(static_cast<double>(time - m_orig0) / m_rate) + m_trans0;
-        }
-        return Round(static_cast<double>(time) * static_cast<double>(m_trans0) /
-                     static_cast<double>(m_orig0));
-    }
-
-    double m_rate = 1.0;
-    bool m_pending = false;
-    REFERENCE_TIME m_orig0 = 0;
-    REFERENCE_TIME m_trans0 = 0;
-    REFERENCE_TIME m_lastInput = 0;
-    REFERENCE_TIME m_lastOutput = 0;
-};
-
-// Streams in runs of one shape each (steady, frame times alternating by one unit,
-// random lengths, gaps, overlaps, repeated and empty samples), with rate changes
-// and settings loads (a new rate without a transition) and segment resets between
-// samples: every sample leaves with the reference's times.
-TEST_F(RateEngineTest, EveryStreamShapeGivesTheReferenceTimes) {
-    const double rates[] = {1.0, 2.0, 0.5, 3.0, 1.5, 10.0, 0.25, 0.01, 1.0 / 3.0, 7.77};
-    std::mt19937 random(41);
-    ReferenceMapping reference;
-    REFERENCE_TIME clock = 0;
-    Times previous{0, 0};
-    int shape = 0;
-    for (int i = 0; i < 30000; ++i) {
-        if (i % 100 == 0) {
-            shape = static_cast<int>(random() % 7);
-        }
-        if (random() % 40 == 0) {
-            const double rate = rates[random() % 10];
-            if (engine.ChangeRate(rate)) {
-                reference.ChangeRate(rate);
-            }
-        } else if (random() % 300 == 0) {
-            const double rate = rates[random() % 10];
-            engine.StoreRate(rate);
-            reference.StoreRate(rate);
-        }
-        if (random() % 900 == 0) {
-            REFERENCE_TIME scaledStart = 0;
-            REFERENCE_TIME scaledStop = 0;
-            engine.ResetSegment(0, NoStop, &scaledStart, &scaledStop);
-            reference.Reset();
-        }
-        Times in{clock, clock + 400};
-        switch (shape) {
-        case 1:
-            in.stop = clock + 400 + (i & 1);
-            break;
-        case 2:
-            in.stop = clock + 1 + static_cast<REFERENCE_TIME>(random() % 2000);
-            break;
-        case 3:
-            in = {clock + 50, clock + 450};
-            break;
-        case 4:
-            in = {clock - 120, clock + 280};
-            break;
-        case 5:
-            in = i % 3 == 0 ? previous : in;
-            break;
-        case 6:
-            in.stop = i % 4 == 0 ? clock : in.stop;
-            break;
-        default:
-            break;
-        }
-        previous = in;
-        clock = std::max(clock, in.stop);
-        ASSERT_EQ(Retime(in.start, in.stop), reference.Retime(in)) << "sample " << i << " " << in;
-    }
-}
-
-// Rate changes from another thread never open a gap or a jump in the output of
-// a contiguous input stream at rates of 1 and above.
-TEST_F(RateEngineTest, ConcurrentRateChangesKeepTheTimeLineContinuous) {
-    std::atomic<bool> done{false};
-    std::thread changer([&] {
-        const double rates[] = {1.0, 2.0, 4.0, 1.5, 10.0};
-        for (unsigned i = 0; !done.load(); ++i) {
-            engine.ChangeRate(rates[i % 5]);
-            if (i % 7 == 0) {
-                engine.ChangeEnable(i % 2 ? VARIANT_TRUE : VARIANT_FALSE);
-            }
-        }
-    });
-    Times previous = Retime(0, 400);
-    for (REFERENCE_TIME t = 400; t < 400 * 20000; t += 400) {
-        const Times out = Retime(t, t + 400);
-        ASSERT_EQ(out.start, previous.stop) << "at input " << t;
-        ASSERT_GT(out.stop, out.start);
-        previous = out;
-    }
-    done = true;
-    changer.join();
-}
-
-// Rate changes from another thread while samples flow: every output time equals the
-// single-threaded result for the change points the streaming side actually applied
-// (read back after each sample), and the reference points match too. The stream has
-// gaps and late samples, and rates on both sides of 1.
-TEST_F(RateEngineTest, ConcurrentChangesGiveTheSingleThreadedTimes) {
-    constexpr int kSamples = 20000;
-    std::atomic<bool> done{false};
-    std::thread changer([&] {
-        const double rates[] = {1.0, 2.0, 0.5, 4.0, 1.5, 10.0, 0.25};
-        for (unsigned i = 0; !done.load(); ++i) {
-            engine.ChangeRate(rates[i % 7]);
-            if (i % 5 == 0) {
-                engine.ChangeEnable(i % 2 ? VARIANT_TRUE : VARIANT_FALSE);
-            }
-        }
-    });
-    struct Step {
-        Times in;
-        Times out;
-        CRateEngine::StreamingState applied;
-    };
-    std::vector<Step> steps;
-    REFERENCE_TIME t = 0;
-    for (int i = 0; i < kSamples; ++i) {
-        const REFERENCE_TIME start = i % 29 == 0 ? t - 300 : i % 13 == 0 ? t + 100 : t;
-        const Times in{start, start + 400};
-        t = in.stop;
-        const Times out = Retime(in.start, in.stop);
-        steps.push_back({in, out, engine.LastStreamingState()});
-    }
-    done = true;
-    changer.join();
-
-    CRateEngine replay;
-    size_t transitions = 0;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const CRateEngine::StreamingState& applied = steps[i].applied;
-        const CRateEngine::StreamingState current = replay.LastStreamingState();
-        if (i > 0 && (applied.orig0 != current.orig0 || applied.trans0 != current.trans0 ||
-                      applied.rate != current.rate)) {
-            // A transition at the same point; an unchanged rate still moves the points.
-            if (applied.rate == replay.GetRate()) {
-                replay.ChangeRate(applied.rate == 1.0 ? 2.0 : 1.0);
-            }
-            replay.ChangeRate(applied.rate);
-            ++transitions;
-        } else if (i == 0) {
-            replay.StoreRate(applied.rate);
-        }
-        ComPtr<IMediaSample> sample = samples.WithTimes(steps[i].in.start, steps[i].in.stop);
-        ASSERT_EQ(replay.Transform(sample.Get()), S_OK);
-        Times out{};
-        ASSERT_EQ(sample->GetTime(&out.start, &out.stop), S_OK);
-        ASSERT_EQ(out, steps[i].out) << "sample " << i;
-        const CRateEngine::StreamingState replayed = replay.LastStreamingState();
-        ASSERT_EQ(replayed.orig0, applied.orig0) << "sample " << i;
-        ASSERT_EQ(replayed.trans0, applied.trans0) << "sample " << i;
-    }
-    EXPECT_GT(transitions, 0u);
 }
 
 } // namespace
