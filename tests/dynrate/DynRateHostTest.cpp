@@ -244,6 +244,30 @@ TEST(HostTest, TheSummaryCountsQualityMessagesAndSkippedFrames) {
     EXPECT_NE(run.out.find("frames skipped upstream: 0\n"), std::string::npos) << run.out;
 }
 
+// gap.mkv leaves out 5 frames of its own; at 3x and below nothing asks upstream to skip.
+class HostClipGapTest : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(HostClipGapTest, AGapOfTheClipItselfIsNoSkippedFrame) {
+    const TempFile json(L"dynrate-gap.json");
+    const HostRun run =
+        RunDynRate(std::wstring(L"--quiet --rate ") + GetParam() + L" --input " +
+                   Quoted(TestMediaPath(L"gap.mkv")) + L" --json " + Quoted(json.path));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const HostOutput output = ParseHostOutput(run.out);
+    EXPECT_EQ(output.playedSamples, kTestClipFrames - 5);
+    EXPECT_EQ(output.qualityMessages, 0);
+    EXPECT_NE(run.out.find("frames skipped upstream: 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("gaps in the input: 5 frames (the clip's own"), std::string::npos)
+        << run.out;
+
+    const nlohmann::json document = nlohmann::json::parse(ReadFileText(json.path), nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    EXPECT_EQ(document["frames_skipped"], 0);
+    EXPECT_EQ(document["input_gap_frames"], 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HostClipGapTest, testing::Values(L"0.5", L"2", L"3"));
+
 TEST(HostTest, AScheduleEntryPastTheEndIsReportedAndTheRunStillPlays) {
     const HostRun run = RunDynRate(L"--schedule 0s=1,60s=2 --quiet");
     EXPECT_EQ(run.exitCode, 0u);

@@ -32,10 +32,21 @@ add_custom_command(
     COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi -i sine=duration=1
             ${QMV_TEST_MEDIA_DIR}/sound.wav
     COMMENT "Making test clip sound.wav")
+# Frames 10 to 14 left out, the others keeping their times: a variable frame rate with a
+# gap of 5 frames in the clip itself.
+add_custom_command(
+    OUTPUT ${QMV_TEST_MEDIA_DIR}/gap.mkv
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
+    COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi -i testsrc=size=160x120:rate=25
+            -t 1 -vf "select=not(between(n\\,10\\,14))" -fps_mode passthrough -c:v libx264
+            -preset ultrafast -pix_fmt yuv420p ${QMV_TEST_MEDIA_DIR}/gap.mkv
+    COMMENT "Making test clip gap.mkv"
+    VERBATIM)
 add_custom_command(
     OUTPUT ${QMV_TEST_MEDIA_DIR}/notmedia.mp4
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
     COMMAND ${CMAKE_COMMAND} -E echo "no media here" > ${QMV_TEST_MEDIA_DIR}/notmedia.mp4
     COMMENT "Making test file notmedia.mp4")
-list(APPEND QMV_TEST_CLIP_FILES ${QMV_TEST_MEDIA_DIR}/sound.wav ${QMV_TEST_MEDIA_DIR}/notmedia.mp4)
+list(APPEND QMV_TEST_CLIP_FILES ${QMV_TEST_MEDIA_DIR}/sound.wav ${QMV_TEST_MEDIA_DIR}/gap.mkv
+     ${QMV_TEST_MEDIA_DIR}/notmedia.mp4)
 add_custom_target(qmvtestmedia ALL DEPENDS ${QMV_TEST_CLIP_FILES})

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dynrate/GraphPins.h"
+#include "dynrate/InputGaps.h"
 #include "dynrate/MessageText.h"
 #include "dynrate/OwnFilter.h"
 #include "dynrate/RunRecord.h"
@@ -318,9 +319,9 @@ HRESULT CDemoGraph::WriteFiles(const std::vector<TimelineEntry>& played, std::st
     run.samples = played;
     run.schedule = m_schedule.Changes();
     run.qualityMessageTimes = m_probe->QualityMessageTimes();
-    for (size_t i = 0; i < played.size(); ++i) {
-        run.framesSkipped += SkippedFramesBefore(played, i);
-    }
+    const MissingFrames missing = CountMissingFrames(played, run.qualityMessageTimes);
+    run.framesSkipped = missing.skipped;
+    run.inputGapFrames = missing.inputGaps;
     const struct {
         const std::wstring& path;
         bool (*write)(const std::wstring&, const RunRecord&, std::string*);
@@ -367,7 +368,7 @@ HRESULT CDemoGraph::Play(std::string* error) {
     long eventCode = 0;
     const HRESULT waited = WaitForEnd(events.Get(), timeoutMs, &eventCode);
     control->Stop();
-    m_timeline.PrintSummary(m_probe->QualityMessageCount());
+    m_timeline.PrintSummary(m_probe->QualityMessageTimes());
     const std::vector<TimelineEntry> played = m_timeline.PlayedEntries();
     if (waited == E_ABORT) {
         *error = "playback did not complete within " + std::to_string(timeoutMs / 1000) +

@@ -14,7 +14,8 @@ struct RunRecord {
     std::vector<TimelineEntry> samples; // the ones that played, in order
     std::vector<CRateSchedule::Change> schedule;
     std::vector<REFERENCE_TIME> qualityMessageTimes; // input times
-    long framesSkipped = 0;
+    long framesSkipped = 0;  // after the filter asked upstream to skip frames
+    long inputGapFrames = 0; // missing from the clip itself
 };
 
 // Each answers false with the reason in `error`. Files are written with LF line endings.
