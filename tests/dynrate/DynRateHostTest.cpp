@@ -324,8 +324,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{L"--input Z:\\no\\such\\clip.avi", 1, "cannot find the input file"},
         BadRunCase{L"--input Z:\\tmp", 1, "is a folder: name a media file inside it"},
         BadRunCase{L"--rate 2", 1, "the platform reads no streams from it", L"notmedia.mp4"},
-        BadRunCase{L"--rate 2", 1, "finds no video stream in it, only other streams",
-                   L"sound.wav"}));
+        BadRunCase{L"--rate 2", 1, "finds no video stream in it, only other streams", L"sound.wav"},
+        // No splitter of the platform takes a file whose video it cannot decode: the file
+        // itself names the video.
+        BadRunCase{L"--rate 2", 1,
+                   "the platform has no decoder for its AV1 video (Matroska file): apt-get "
+                   "install gstreamer1.0-plugins-bad",
+                   L"av1.mkv"},
+        BadRunCase{L"--rate 2", 1,
+                   "the platform has no decoder for its AV1 video (MP4 file): apt-get install "
+                   "gstreamer1.0-plugins-bad",
+                   L"av1.mp4"}));
 
 // Played against the clock, 10 s of output cannot end within 1 s; what played is summed up.
 TEST(HostTest, ATimeOutFailsAndSaysHowToGiveItLonger) {

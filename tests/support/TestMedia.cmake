@@ -1,7 +1,8 @@
 # Small clips made with ffmpeg, for tests that play files through the platform's File Source
-# (Async), splitter and decoder: 1 s of a 25 fps test picture, 160 x 120. Beside them a clip
-# of sound alone and a file that is no media at all. They are built
-# into <build>/testmedia; TestMediaPath finds them there.
+# (Async), splitter and decoder: 1 s of a 25 fps test picture, 160 x 120 (the AV1 ones for
+# a platform without their decoder). Beside them a clip of sound alone, one with a gap of its
+# own and a file that is no media at all. They are built into <build>/testmedia;
+# TestMediaPath finds them there.
 find_program(QMV_FFMPEG ffmpeg REQUIRED)
 set(QMV_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/testmedia)
 set(QMV_TEST_CLIPS
@@ -10,7 +11,9 @@ set(QMV_TEST_CLIPS
     "mjpeg.avi=-c:v mjpeg -q:v 3"
     "mpeg4.avi=-c:v mpeg4 -q:v 5"
     "h264.mp4=-c:v libx264 -preset ultrafast -pix_fmt yuv420p"
-    "h264.mkv=-c:v libx264 -preset ultrafast -pix_fmt yuv420p")
+    "h264.mkv=-c:v libx264 -preset ultrafast -pix_fmt yuv420p"
+    "av1.mkv=-c:v libaom-av1 -cpu-used 8"
+    "av1.mp4=-c:v libaom-av1 -cpu-used 8")
 set(QMV_TEST_CLIP_FILES)
 foreach(clip ${QMV_TEST_CLIPS})
     string(REPLACE "=" ";" parts "${clip}")

@@ -25,6 +25,14 @@ const wchar_t kSinkName[] = L"Timeline sink";
 
 // The platform's decoders for H.264, MPEG-4 and other compressed video.
 const char kDecoderPackages[] = "apt-get install gstreamer1.0-libav gstreamer1.0-libav:i386";
+// Its AV1 decoder comes with another package.
+const char kAv1DecoderPackages[] =
+    "apt-get install gstreamer1.0-plugins-bad gstreamer1.0-plugins-bad:i386";
+
+// How to install the decoder for video of `format` (a name or a FourCC).
+const char* DecoderPackagesFor(const std::string& format) {
+    return format == "AV1" || format == "AV01" ? kAv1DecoderPackages : kDecoderPackages;
+}
 
 // Without a clock nothing waits: a run that takes this long per second of clip, plus the
 // margin, has hung. With a clock: the playing time plus the margin.
@@ -169,8 +177,10 @@ std::string CDemoGraph::NoVideoText(const StreamDiagnosis& diagnosis) const {
     case StreamProblem::NoDecoder:
         break;
     }
-    return cannotPlay + "the platform has no decoder for its " + diagnosis.videoFormat +
-           " video: " + kDecoderPackages;
+    const std::string container =
+        diagnosis.container.empty() ? std::string() : " (" + diagnosis.container + " file)";
+    return cannotPlay + "the platform has no decoder for its " + diagnosis.videoFormat + " video" +
+           container + ": " + DecoderPackagesFor(diagnosis.videoFormat);
 }
 
 HRESULT CDemoGraph::ConnectChain(std::string* error) {
@@ -179,7 +189,9 @@ HRESULT CDemoGraph::ConnectChain(std::string* error) {
         if (m_options.inputFile.empty()) {
             return Fail(hr, error, "cannot connect the built-in clip to the time probe");
         }
-        return Fail(hr, error, NoVideoText(DiagnoseVideoStream(m_graph.Get(), m_source.Get())));
+        return Fail(
+            hr, error,
+            NoVideoText(DiagnoseVideoStream(m_graph.Get(), m_source.Get(), m_options.inputFile)));
     }
     hr = ConnectFilters(m_graph.Get(), m_probeFilter.Get(), m_rateFilter.Get());
     if (FAILED(hr)) {
