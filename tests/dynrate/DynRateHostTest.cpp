@@ -347,6 +347,35 @@ TEST(HostTest, ATimeOutFailsAndSaysHowToGiveItLonger) {
     EXPECT_NE(run.out.find("output duration"), std::string::npos) << run.out;
 }
 
+// Against the clock the built-in clip at 2x plays 2.5 s: progress shows after each second,
+// with the share of the clip played and the time left.
+TEST(HostTest, ProgressOfALongRunShowsThePercentageAndTheTimeLeft) {
+    const HostRun run = RunDynRate(L"--clock --rate 2 --quiet");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    std::istringstream lines(run.err);
+    std::string line;
+    int progressLines = 0;
+    unsigned lastPercent = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("dynrate: playing: ", 0) != 0) {
+            continue;
+        }
+        SCOPED_TRACE(line);
+        unsigned percent = 0, samples = 0, elapsed = 0, left = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "dynrate: playing: %u%% of the clip, %u samples after %u s, about %u",
+                              &percent, &samples, &elapsed, &left),
+                  4);
+        EXPECT_EQ(line.substr(line.size() - 7), " s left");
+        EXPECT_GT(percent, lastPercent);
+        EXPECT_LT(percent, 100u);
+        EXPECT_GT(samples, 0u);
+        lastPercent = percent;
+        ++progressLines;
+    }
+    EXPECT_GE(progressLines, 1) << run.err;
+}
+
 TEST(HostTest, HelpListsTheOptionsAndSucceeds) {
     const HostRun run = RunDynRate(L"--help");
     EXPECT_EQ(run.exitCode, 0u);

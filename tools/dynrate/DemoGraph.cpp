@@ -7,6 +7,7 @@
 #include "dynrate/InputGaps.h"
 #include "dynrate/MessageText.h"
 #include "dynrate/OwnFilter.h"
+#include "dynrate/ProgressText.h"
 #include "dynrate/RunRecord.h"
 #include "dynrate/StreamDiagnosis.h"
 #include "dynrate/SyntheticClipSource.h"
@@ -273,13 +274,16 @@ void CDemoGraph::PrintHeader(REFERENCE_TIME duration) {
                  "output (playback) time", "rate");
 }
 
-DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME duration) const {
+REFERENCE_TIME CDemoGraph::ClipDuration(REFERENCE_TIME graphDuration) const {
+    return static_cast<REFERENCE_TIME>(
+        static_cast<double>(std::max<REFERENCE_TIME>(graphDuration, 0)) * m_schedule.InitialRate());
+}
+
+DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME clipDuration) const {
     if (m_options.timeoutSeconds > 0.0) {
         return static_cast<DWORD>(std::min(m_options.timeoutSeconds * 1000.0, 4.0e9));
     }
-    // The graph's duration holds at the initial rate.
-    const double clipSeconds = static_cast<double>(std::max<REFERENCE_TIME>(duration, 0)) / 1.0e7 *
-                               m_schedule.InitialRate();
+    const double clipSeconds = static_cast<double>(clipDuration) / 1.0e7;
     if (!m_options.useClock) {
         return static_cast<DWORD>(
             std::min(clipSeconds * kUnclockedMsPerClipSecond + kMarginMs, 4.0e9));
@@ -289,7 +293,8 @@ DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME duration) const {
     return static_cast<DWORD>(std::min(playMs + kMarginMs, 4.0e9));
 }
 
-HRESULT CDemoGraph::WaitForEnd(IMediaEvent* events, DWORD timeoutMs, long* eventCode) {
+HRESULT CDemoGraph::WaitForEnd(IMediaEvent* events, DWORD timeoutMs, REFERENCE_TIME clipDuration,
+                               long* eventCode) {
     DWORD waited = 0;
     for (;;) {
         const DWORD step = std::min(kProgressIntervalMs, timeoutMs - waited);
@@ -301,10 +306,24 @@ HRESULT CDemoGraph::WaitForEnd(IMediaEvent* events, DWORD timeoutMs, long* event
         if (waited >= timeoutMs) {
             return E_ABORT;
         }
-        std::fprintf(stderr, "dynrate: playing: %u samples after %u s\n",
-                     static_cast<unsigned>(m_timeline.PlayedCount()),
-                     static_cast<unsigned>(waited / 1000));
+        std::fprintf(
+            stderr, "%s\n",
+            ProgressText(m_timeline.PlayedCount(), waited, PlayedFraction(clipDuration)).c_str());
     }
+}
+
+double CDemoGraph::PlayedFraction(REFERENCE_TIME clipDuration) const {
+    if (clipDuration <= 0) {
+        return -1.0;
+    }
+    double fraction =
+        static_cast<double>(m_timeline.PlayedInputStop()) / static_cast<double>(clipDuration);
+    // A frame limit can end the run before the clip does.
+    if (m_options.frames > 0) {
+        fraction = std::max(fraction, static_cast<double>(m_timeline.PlayedCount()) /
+                                          static_cast<double>(m_options.frames));
+    }
+    return std::max(fraction, 0.0);
 }
 
 void CDemoGraph::WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& played) {
@@ -376,9 +395,10 @@ HRESULT CDemoGraph::Play(std::string* error) {
         control->Stop();
         return Fail(hr, error, "the graph does not run");
     }
-    const DWORD timeoutMs = CompletionTimeoutMs(duration);
+    const REFERENCE_TIME clipDuration = ClipDuration(duration);
+    const DWORD timeoutMs = CompletionTimeoutMs(clipDuration);
     long eventCode = 0;
-    const HRESULT waited = WaitForEnd(events.Get(), timeoutMs, &eventCode);
+    const HRESULT waited = WaitForEnd(events.Get(), timeoutMs, clipDuration, &eventCode);
     control->Stop();
     m_timeline.PrintSummary(m_probe->QualityMessageTimes());
     const std::vector<TimelineEntry> played = m_timeline.PlayedEntries();

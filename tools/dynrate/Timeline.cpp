@@ -33,6 +33,17 @@ size_t CTimeline::PlayedCount() const {
     return m_outputs;
 }
 
+REFERENCE_TIME CTimeline::PlayedInputStop() const {
+    CAutoLock lock(&m_lock);
+    for (size_t i = m_outputs; i > 0; --i) {
+        const SampleTimes& input = m_entries[i - 1].input;
+        if (input.hasTimes) {
+            return input.stop;
+        }
+    }
+    return 0;
+}
+
 const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
     CAutoLock lock(&m_lock);
     if (m_outputs == m_entries.size()) {

@@ -37,6 +37,8 @@ public:
     // The samples that reached the end, in order.
     std::vector<TimelineEntry> PlayedEntries() const;
     size_t PlayedCount() const;
+    // The input stop of the latest sample that reached the end; 0 before the first.
+    REFERENCE_TIME PlayedInputStop() const;
 
 private:
     void PrintEntry(size_t index, const TimelineEntry& entry);
