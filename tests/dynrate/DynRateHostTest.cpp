@@ -3,6 +3,8 @@
 // through the time line it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 
 #include "dynrate/HostOutput.h"
 #include "dynrate/HostProcess.h"
+#include "dynrate/PlotShapes.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -186,6 +189,20 @@ INSTANTIATE_TEST_SUITE_P(Clips, HostInputFileTest,
                          testing::Values(L"yuy2.avi", L"rgb24.avi", L"mjpeg.avi", L"mpeg4.avi",
                                          L"h264.mp4", L"h264.mkv"));
 
+// The axes of a plot end where its time line does: the latest input time on the right edge,
+// the latest output time at the top.
+void ExpectAxesEndAtTheData(const PlotShapes& plot) {
+    ASSERT_FALSE(plot.points.empty());
+    double right = 0;
+    double top = 1e9;
+    for (const auto& point : plot.points) {
+        right = std::max(right, point.first);
+        top = std::min(top, point.second);
+    }
+    EXPECT_NEAR(right, plot.frame.x + plot.frame.width, 0.01);
+    EXPECT_NEAR(top, plot.frame.y, 0.01);
+}
+
 // The files of a run hold the same time line as the terminal.
 TEST(HostTest, CsvJsonAndPlotFilesHoldTheTimeLine) {
     const TempFile csv(L"dynrate-test.csv");
@@ -232,6 +249,37 @@ TEST(HostTest, CsvJsonAndPlotFilesHoldTheTimeLine) {
     for (const char* text : {"input (clip) time, s", "output (playback) time, s", ">1x<", ">2x<"}) {
         EXPECT_NE(svg.find(text), std::string::npos) << text;
     }
+    // 0.7 s of output, between two ticks.
+    ExpectAxesEndAtTheData(ReadPlotShapes(svg));
+}
+
+// At 1x and above the output goes on over a gap in the input: the time line runs flat there,
+// and the plot shades the gap and says what it is.
+TEST(HostTest, ThePlotShadesAndLabelsTheFlatStepOverAGap) {
+    const TempFile plot(L"dynrate-gap.svg");
+    const HostRun run =
+        RunDynRate(L"--quiet --rate 1.5 --frames 17 --input " + Quoted(TestMediaPath(L"gap.mkv")) +
+                   L" --plot " + Quoted(plot.path));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::string svg = ReadFileText(plot.path);
+    const PlotShapes shapes = ReadPlotShapes(svg);
+
+    ASSERT_EQ(shapes.inputGaps.size(), 1u) << svg;
+    EXPECT_TRUE(shapes.skippedFrames.empty());
+    EXPECT_NE(svg.find(">5-frame gap<"), std::string::npos);
+    EXPECT_NE(svg.find(">gap in the input (5 frames)<"), std::string::npos);
+    const PlotRect& band = shapes.inputGaps[0];
+    bool flatStepUnderTheBand = false;
+    for (size_t i = 1; i < shapes.points.size(); ++i) {
+        const auto& from = shapes.points[i - 1];
+        const auto& to = shapes.points[i];
+        flatStepUnderTheBand |= std::abs(from.first - band.x) < 0.01 &&
+                                std::abs(to.first - (band.x + band.width)) < 0.01 &&
+                                from.second == to.second;
+    }
+    EXPECT_TRUE(flatStepUnderTheBand) << svg;
+    // 0.88 s of input and 0.587 s of output, neither on a tick.
+    ExpectAxesEndAtTheData(shapes);
 }
 
 // Above 3x quality messages go upstream; the summary says how many and what was skipped.

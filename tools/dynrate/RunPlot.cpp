@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dynrate/InputGaps.h"
 #include "dynrate/MessageText.h"
 #include "dynrate/RunRecord.h"
 #include "dynrate/SvgText.h"
@@ -19,6 +20,8 @@ const char* const kBandColours[] = {"#dbe9f6", "#fde9c9", "#dff3df", "#f3dff1"};
 const char kTimeLineStroke[] = "stroke=\"#1f5fbf\" stroke-width=\"2.5\"";
 const char kNormalSpeedStroke[] = "stroke=\"#888888\" stroke-dasharray=\"6 4\"";
 const char kQualityStroke[] = "stroke=\"#d03030\" stroke-width=\"1.5\"";
+const char kSkippedFill[] = "fill=\"#d03030\" fill-opacity=\"0.2\"";
+const char kInputGapFill[] = "fill=\"#606060\" fill-opacity=\"0.25\"";
 
 using Svg = CSvgText;
 
@@ -51,6 +54,7 @@ struct PlotFrame {
     double Y(double seconds) const { return kTop + height - seconds / yMax * height; }
 };
 
+// The axes end at the latest times that played.
 PlotFrame FrameFor(const std::vector<TimelineEntry>& samples) {
     double maxInput = 0.0;
     double maxOutput = 0.0;
@@ -61,11 +65,20 @@ PlotFrame FrameFor(const std::vector<TimelineEntry>& samples) {
         }
     }
     PlotFrame frame;
-    frame.xStep = TickStep(maxInput);
-    frame.yStep = TickStep(maxOutput);
-    frame.xMax = std::max(frame.xStep, std::ceil(maxInput / frame.xStep) * frame.xStep);
-    frame.yMax = std::max(frame.yStep, std::ceil(maxOutput / frame.yStep) * frame.yStep);
+    frame.xMax = maxInput > 0.0 ? maxInput : 1.0;
+    frame.yMax = maxOutput > 0.0 ? maxOutput : 1.0;
+    frame.xStep = TickStep(frame.xMax);
+    frame.yStep = TickStep(frame.yMax);
     return frame;
+}
+
+// The ticks of an axis: multiples of `step` up to `end`, which need not be one.
+std::vector<double> Ticks(double end, double step) {
+    std::vector<double> ticks;
+    for (int i = 0; i * step <= end * (1.0 + 1e-9); ++i) {
+        ticks.push_back(i * step);
+    }
+    return ticks;
 }
 
 // Samples in a row that played at one rate.
@@ -106,12 +119,31 @@ void AddRateBands(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     }
 }
 
+// Frames missing from the input, shaded over the gap and labelled with their number. There
+// the output goes on (at 1x and above the filter closes the gap), so the line runs flat.
+void AddGapBands(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
+    for (size_t i = 1; i < run.samples.size(); ++i) {
+        const long frames = MissingFramesBefore(run.samples, i);
+        if (frames == 0) {
+            continue;
+        }
+        const bool skipped = SkipAskedBefore(run.samples, i, run.qualityMessageTimes);
+        const double left = frame.X(Seconds(run.samples[i - 1].input.stop));
+        const double width = std::max(1.0, frame.X(Seconds(run.samples[i].input.start)) - left);
+        svg->Rect(left, kTop, width, frame.height,
+                  std::string(skipped ? "class=\"skipped-frames\" " : "class=\"input-gap\" ") +
+                      (skipped ? kSkippedFill : kInputGapFill));
+        svg->Text(left + width / 2, kTop + 36, "text-anchor=\"middle\" font-size=\"11\"",
+                  std::to_string(frames) + (skipped ? " skipped" : "-frame gap"));
+    }
+}
+
 void AddGridAndAxes(Svg* svg, const PlotFrame& frame) {
-    for (double t = 0; t <= frame.xMax + frame.xStep / 2; t += frame.xStep) {
+    for (const double t : Ticks(frame.xMax, frame.xStep)) {
         svg->Line(frame.X(t), kTop, frame.X(t), kTop + frame.height, "stroke=\"#cccccc\"");
         svg->Text(frame.X(t), kTop + frame.height + 18, "text-anchor=\"middle\"", Svg::Number(t));
     }
-    for (double t = 0; t <= frame.yMax + frame.yStep / 2; t += frame.yStep) {
+    for (const double t : Ticks(frame.yMax, frame.yStep)) {
         svg->Line(kLeft, frame.Y(t), kLeft + frame.width, frame.Y(t), "stroke=\"#cccccc\"");
         svg->Text(kLeft - 8, frame.Y(t) + 4, "text-anchor=\"end\"", Svg::Number(t));
     }
@@ -161,7 +193,13 @@ void AddLegend(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     entry("a rate segment");
     svg->Line(x + 13, y - 8, x + 13, y + 8, kQualityStroke);
     entry("quality message (" + std::to_string(run.qualityMessageTimes.size()) + ")");
-    svg->Text(x, y + 4, "", "frames skipped: " + std::to_string(run.framesSkipped));
+    svg->Rect(x, y - 8, 26, 16, kSkippedFill);
+    entry("frames skipped upstream (" + std::to_string(run.framesSkipped) + ")");
+    svg->Rect(x, y - 8, 26, 16, kInputGapFill);
+    entry("gap in the input (" + std::to_string(run.inputGapFrames) + " frames)");
+    svg->Text(x, y + 4, "font-size=\"11\"", "Over a gap the line runs flat at 1x and");
+    svg->Text(x, y + 18, "font-size=\"11\"", "above: the filter closes it, playback");
+    svg->Text(x, y + 32, "font-size=\"11\"", "goes on with the next frame.");
 }
 
 bool WriteText(const std::wstring& path, const std::string& text, std::string* error) {
@@ -189,6 +227,7 @@ bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* 
     svg.Text(kLeft, 28, "font-size=\"17\" font-weight=\"bold\"",
              "Rate control time line: " + run.clip);
     AddRateBands(&svg, frame, run);
+    AddGapBands(&svg, frame, run);
     AddGridAndAxes(&svg, frame);
     AddTimeLine(&svg, frame, run);
     AddQualityTicks(&svg, frame, run);

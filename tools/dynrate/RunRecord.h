@@ -21,6 +21,6 @@ struct RunRecord {
 // Each answers false with the reason in `error`. Files are written with LF line endings.
 bool WriteCsvFile(const std::wstring& path, const RunRecord& run, std::string* error);
 bool WriteJsonFile(const std::wstring& path, const RunRecord& run, std::string* error);
-// Output time against input time, the rate segments shaded and labelled, the quality
-// messages as ticks.
+// Output time against input time, the rate segments and the gaps in the input shaded and
+// labelled, the quality messages as ticks; the axes end at the data.
 bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* error);
