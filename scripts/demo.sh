@@ -32,7 +32,8 @@ case " $* " in
 esac
 # The platform's messages off where they can be turned off; what the Unix side prints anyway
 # (GStreamer's warnings on a bad or compressed file) is dropped: on stderr only the lines of
-# dynrate's own, which start with "dynrate: ", pass. stdout goes straight through.
+# dynrate's own, which start with "dynrate: ", pass. stdout goes straight through. The exit
+# code is dynrate's: grep finds no line in a clean quiet run, which is no failure.
 export WINEDEBUG=-all GST_DEBUG=0 GST_DEBUG_NO_COLOR=1
 {
     status=$(
@@ -42,7 +43,7 @@ export WINEDEBUG=-all GST_DEBUG=0 GST_DEBUG_NO_COLOR=1
                 "$root/scripts/wine-run.sh" "$program" "$@" 3>&- 4>&- || code=$?
                 echo "$code" >&4
             } 2>&1 1>&3 3>&- |
-                grep --line-buffered '^dynrate: ' >&2
+                { grep --line-buffered '^dynrate: ' >&2 || :; }
         } 4>&1
     )
 } 3>&1

@@ -42,6 +42,22 @@ demo --quiet --frames 3
 grep -q '^samples: 3$' "$out" || fail "a short run: the summary is not on stdout"
 grep -q '^dynrate: warning: schedule entry' "$err" || fail "a short run: dynrate's warning is lost"
 
+# Clean runs where dynrate prints nothing on stderr (the build step may): the exit code is
+# dynrate's 0, not that of the filter that found no line of dynrate's to pass. Each line: the arguments (none in the
+# first), then what stdout must hold.
+while IFS='|' read -r arguments expected; do
+    # shellcheck disable=SC2086 # the list splits into its arguments
+    demo $arguments
+    [ "$code" = 0 ] || fail "a clean run of '$arguments': exit code $code, not 0"
+    ! grep -q '^dynrate: ' "$err" || fail "a clean run of '$arguments': dynrate wrote to stderr"
+    grep -q -- "$expected" "$out" || fail "a clean run of '$arguments': no '$expected' on stdout"
+done <<END
+|^samples: 125$
+--help|--schedule
+--rate 2 --frames 3 --quiet|^samples: 3$
+--rate=0.5 --frames 10|^samples: 10$
+END
+
 demo --bogus
 [ "$code" = 2 ] || fail "a bad command line: exit code $code, not 2"
 grep -q '^dynrate: .*--bogus' "$err" || fail "a bad command line: the reason is lost"

@@ -3,6 +3,8 @@
 // through the time line it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 
 #include "dynrate/HostOutput.h"
 #include "dynrate/HostProcess.h"
+#include "dynrate/PlotShapes.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -186,6 +189,20 @@ INSTANTIATE_TEST_SUITE_P(Clips, HostInputFileTest,
                          testing::Values(L"yuy2.avi", L"rgb24.avi", L"mjpeg.avi", L"mpeg4.avi",
                                          L"h264.mp4", L"h264.mkv"));
 
+// The axes of a plot end where its time line does: the latest input time on the right edge,
+// the latest output time at the top.
+void ExpectAxesEndAtTheData(const PlotShapes& plot) {
+    ASSERT_FALSE(plot.points.empty());
+    double right = 0;
+    double top = 1e9;
+    for (const auto& point : plot.points) {
+        right = std::max(right, point.first);
+        top = std::min(top, point.second);
+    }
+    EXPECT_NEAR(right, plot.frame.x + plot.frame.width, 0.01);
+    EXPECT_NEAR(top, plot.frame.y, 0.01);
+}
+
 // The files of a run hold the same time line as the terminal.
 TEST(HostTest, CsvJsonAndPlotFilesHoldTheTimeLine) {
     const TempFile csv(L"dynrate-test.csv");
@@ -232,6 +249,37 @@ TEST(HostTest, CsvJsonAndPlotFilesHoldTheTimeLine) {
     for (const char* text : {"input (clip) time, s", "output (playback) time, s", ">1x<", ">2x<"}) {
         EXPECT_NE(svg.find(text), std::string::npos) << text;
     }
+    // 0.7 s of output, between two ticks.
+    ExpectAxesEndAtTheData(ReadPlotShapes(svg));
+}
+
+// At 1x and above the output goes on over a gap in the input: the time line runs flat there,
+// and the plot shades the gap and says what it is.
+TEST(HostTest, ThePlotShadesAndLabelsTheFlatStepOverAGap) {
+    const TempFile plot(L"dynrate-gap.svg");
+    const HostRun run =
+        RunDynRate(L"--quiet --rate 1.5 --frames 17 --input " + Quoted(TestMediaPath(L"gap.mkv")) +
+                   L" --plot " + Quoted(plot.path));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::string svg = ReadFileText(plot.path);
+    const PlotShapes shapes = ReadPlotShapes(svg);
+
+    ASSERT_EQ(shapes.inputGaps.size(), 1u) << svg;
+    EXPECT_TRUE(shapes.skippedFrames.empty());
+    EXPECT_NE(svg.find(">5-frame gap<"), std::string::npos);
+    EXPECT_NE(svg.find(">gap in the input (5 frames)<"), std::string::npos);
+    const PlotRect& band = shapes.inputGaps[0];
+    bool flatStepUnderTheBand = false;
+    for (size_t i = 1; i < shapes.points.size(); ++i) {
+        const auto& from = shapes.points[i - 1];
+        const auto& to = shapes.points[i];
+        flatStepUnderTheBand |= std::abs(from.first - band.x) < 0.01 &&
+                                std::abs(to.first - (band.x + band.width)) < 0.01 &&
+                                from.second == to.second;
+    }
+    EXPECT_TRUE(flatStepUnderTheBand) << svg;
+    // 0.88 s of input and 0.587 s of output, neither on a tick.
+    ExpectAxesEndAtTheData(shapes);
 }
 
 // Above 3x quality messages go upstream; the summary says how many and what was skipped.
@@ -243,6 +291,30 @@ TEST(HostTest, TheSummaryCountsQualityMessagesAndSkippedFrames) {
     // The built-in clip cannot skip: its input has no gaps.
     EXPECT_NE(run.out.find("frames skipped upstream: 0\n"), std::string::npos) << run.out;
 }
+
+// gap.mkv leaves out 5 frames of its own; at 3x and below nothing asks upstream to skip.
+class HostClipGapTest : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(HostClipGapTest, AGapOfTheClipItselfIsNoSkippedFrame) {
+    const TempFile json(L"dynrate-gap.json");
+    const HostRun run =
+        RunDynRate(std::wstring(L"--quiet --rate ") + GetParam() + L" --input " +
+                   Quoted(TestMediaPath(L"gap.mkv")) + L" --json " + Quoted(json.path));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const HostOutput output = ParseHostOutput(run.out);
+    EXPECT_EQ(output.playedSamples, kTestClipFrames - 5);
+    EXPECT_EQ(output.qualityMessages, 0);
+    EXPECT_NE(run.out.find("frames skipped upstream: 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("gaps in the input: 5 frames (the clip's own"), std::string::npos)
+        << run.out;
+
+    const nlohmann::json document = nlohmann::json::parse(ReadFileText(json.path), nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    EXPECT_EQ(document["frames_skipped"], 0);
+    EXPECT_EQ(document["input_gap_frames"], 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HostClipGapTest, testing::Values(L"0.5", L"2", L"3"));
 
 TEST(HostTest, AScheduleEntryPastTheEndIsReportedAndTheRunStillPlays) {
     const HostRun run = RunDynRate(L"--schedule 0s=1,60s=2 --quiet");
@@ -300,8 +372,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{L"--input Z:\\no\\such\\clip.avi", 1, "cannot find the input file"},
         BadRunCase{L"--input Z:\\tmp", 1, "is a folder: name a media file inside it"},
         BadRunCase{L"--rate 2", 1, "the platform reads no streams from it", L"notmedia.mp4"},
-        BadRunCase{L"--rate 2", 1, "finds no video stream in it, only other streams",
-                   L"sound.wav"}));
+        BadRunCase{L"--rate 2", 1, "finds no video stream in it, only other streams", L"sound.wav"},
+        // No splitter of the platform takes a file whose video it cannot decode: the file
+        // itself names the video.
+        BadRunCase{L"--rate 2", 1,
+                   "the platform has no decoder for its AV1 video (Matroska file): apt-get "
+                   "install gstreamer1.0-plugins-bad",
+                   L"av1.mkv"},
+        BadRunCase{L"--rate 2", 1,
+                   "the platform has no decoder for its AV1 video (MP4 file): apt-get install "
+                   "gstreamer1.0-plugins-bad",
+                   L"av1.mp4"}));
 
 // Played against the clock, 10 s of output cannot end within 1 s; what played is summed up.
 TEST(HostTest, ATimeOutFailsAndSaysHowToGiveItLonger) {
@@ -312,6 +393,35 @@ TEST(HostTest, ATimeOutFailsAndSaysHowToGiveItLonger) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("output duration"), std::string::npos) << run.out;
+}
+
+// Against the clock the built-in clip at 2x plays 2.5 s: progress shows after each second,
+// with the share of the clip played and the time left.
+TEST(HostTest, ProgressOfALongRunShowsThePercentageAndTheTimeLeft) {
+    const HostRun run = RunDynRate(L"--clock --rate 2 --quiet");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    std::istringstream lines(run.err);
+    std::string line;
+    int progressLines = 0;
+    unsigned lastPercent = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("dynrate: playing: ", 0) != 0) {
+            continue;
+        }
+        SCOPED_TRACE(line);
+        unsigned percent = 0, samples = 0, elapsed = 0, left = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "dynrate: playing: %u%% of the clip, %u samples after %u s, about %u",
+                              &percent, &samples, &elapsed, &left),
+                  4);
+        EXPECT_EQ(line.substr(line.size() - 7), " s left");
+        EXPECT_GT(percent, lastPercent);
+        EXPECT_LT(percent, 100u);
+        EXPECT_GT(samples, 0u);
+        lastPercent = percent;
+        ++progressLines;
+    }
+    EXPECT_GE(progressLines, 1) << run.err;
 }
 
 TEST(HostTest, HelpListsTheOptionsAndSucceeds) {

@@ -1,7 +1,8 @@
 # Small clips made with ffmpeg, for tests that play files through the platform's File Source
-# (Async), splitter and decoder: 1 s of a 25 fps test picture, 160 x 120. Beside them a clip
-# of sound alone and a file that is no media at all. They are built
-# into <build>/testmedia; TestMediaPath finds them there.
+# (Async), splitter and decoder: 1 s of a 25 fps test picture, 160 x 120 (the AV1 ones for
+# a platform without their decoder). Beside them a clip of sound alone, one with a gap of its
+# own and a file that is no media at all. They are built into <build>/testmedia;
+# TestMediaPath finds them there.
 find_program(QMV_FFMPEG ffmpeg REQUIRED)
 set(QMV_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/testmedia)
 set(QMV_TEST_CLIPS
@@ -10,7 +11,9 @@ set(QMV_TEST_CLIPS
     "mjpeg.avi=-c:v mjpeg -q:v 3"
     "mpeg4.avi=-c:v mpeg4 -q:v 5"
     "h264.mp4=-c:v libx264 -preset ultrafast -pix_fmt yuv420p"
-    "h264.mkv=-c:v libx264 -preset ultrafast -pix_fmt yuv420p")
+    "h264.mkv=-c:v libx264 -preset ultrafast -pix_fmt yuv420p"
+    "av1.mkv=-c:v libaom-av1 -cpu-used 8"
+    "av1.mp4=-c:v libaom-av1 -cpu-used 8")
 set(QMV_TEST_CLIP_FILES)
 foreach(clip ${QMV_TEST_CLIPS})
     string(REPLACE "=" ";" parts "${clip}")
@@ -32,10 +35,21 @@ add_custom_command(
     COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi -i sine=duration=1
             ${QMV_TEST_MEDIA_DIR}/sound.wav
     COMMENT "Making test clip sound.wav")
+# Frames 10 to 14 left out, the others keeping their times: a variable frame rate with a
+# gap of 5 frames in the clip itself.
+add_custom_command(
+    OUTPUT ${QMV_TEST_MEDIA_DIR}/gap.mkv
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
+    COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi -i testsrc=size=160x120:rate=25
+            -t 1 -vf "select=not(between(n\\,10\\,14))" -fps_mode passthrough -c:v libx264
+            -preset ultrafast -pix_fmt yuv420p ${QMV_TEST_MEDIA_DIR}/gap.mkv
+    COMMENT "Making test clip gap.mkv"
+    VERBATIM)
 add_custom_command(
     OUTPUT ${QMV_TEST_MEDIA_DIR}/notmedia.mp4
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
     COMMAND ${CMAKE_COMMAND} -E echo "no media here" > ${QMV_TEST_MEDIA_DIR}/notmedia.mp4
     COMMENT "Making test file notmedia.mp4")
-list(APPEND QMV_TEST_CLIP_FILES ${QMV_TEST_MEDIA_DIR}/sound.wav ${QMV_TEST_MEDIA_DIR}/notmedia.mp4)
+list(APPEND QMV_TEST_CLIP_FILES ${QMV_TEST_MEDIA_DIR}/sound.wav ${QMV_TEST_MEDIA_DIR}/gap.mkv
+     ${QMV_TEST_MEDIA_DIR}/notmedia.mp4)
 add_custom_target(qmvtestmedia ALL DEPENDS ${QMV_TEST_CLIP_FILES})

@@ -51,96 +51,138 @@ bool CheckRates(const CRateSchedule& schedule, bool single, std::string* error) 
     return true;
 }
 
-} // namespace
-
-CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
-                                   DynRateOptions* options) {
-    CLI::App app(kDescription, "dynrate");
-    app.get_formatter()->column_width(28);
+// What the options read into, besides the fields of DynRateOptions they fill directly.
+struct OptionTexts {
     std::string rate;
     std::string schedule;
     std::string input;
     std::string csv;
     std::string json;
     std::string plot;
-    DynRateOptions parsed;
-    auto* rateOption =
-        app.add_option("--rate", rate, "play at rate R from the start (" + RangeText() + ")")
-            ->option_text("R");
+};
+
+// Options whose absence differs from their default value.
+struct CountedOptions {
+    CLI::Option* frames = nullptr;
+    CLI::Option* timeout = nullptr;
+};
+
+CountedOptions AddPlayOptions(CLI::App* app, OptionTexts* texts, DynRateOptions* parsed) {
+    auto* rateOption = app->add_option("--rate", texts->rate,
+                                       "play at rate R from the start (" + RangeText() + ")")
+                           ->option_text("R");
     auto* scheduleOption =
-        app.add_option("--schedule", schedule,
-                       "change the rate while playing: TIME=RATE entries, TIME in output "
-                       "(playback) time in s or ms (2s, 2.5s, 1500ms); a change applies from the "
-                       "first sample boundary at or after TIME; before the first entry the rate "
-                       "is 1")
+        app->add_option("--schedule", texts->schedule,
+                        "change the rate while playing: TIME=RATE entries, TIME in output "
+                        "(playback) time in s or ms (2s, 2.5s, 1500ms); a change applies from the "
+                        "first sample boundary at or after TIME; before the first entry the rate "
+                        "is 1")
             ->option_text("LIST");
     rateOption->excludes(scheduleOption);
-    app.add_option("--input", input,
-                   "play FILE (AVI, MP4, MKV, ...) through the platform's source, splitter and "
-                   "decoder instead of the built-in clip (320x240 YUY2, 25 fps, 5 s)")
+    app->add_option("--input", texts->input,
+                    "play FILE (AVI, MP4, MKV, ...) through the platform's source, splitter and "
+                    "decoder instead of the built-in clip (320x240 YUY2, 25 fps, 5 s)")
         ->option_text("FILE");
-    app.add_flag("--clock", parsed.useClock,
-                 "run with the graph's default clock (real time); default: no clock, as fast "
-                 "as possible");
-    auto* framesOption =
-        app.add_option("--frames", parsed.frames, "play the first N frames only")->option_text("N");
-    app.add_option("--csv", csv, "write one row per sample to FILE")->option_text("FILE");
-    app.add_option("--json", json, "write the run and its samples to FILE as JSON")
-        ->option_text("FILE");
-    app.add_option("--plot", plot,
-                   "draw output time against input time, the rate segments and the quality "
-                   "messages to FILE (SVG)")
-        ->option_text("FILE.svg");
-    auto* timeoutOption =
-        app.add_option("--timeout", parsed.timeoutSeconds,
-                       "give up when playing takes longer than S seconds (default: scaled to the "
-                       "clip)")
+    app->add_flag("--clock", parsed->useClock,
+                  "run with the graph's default clock (real time); default: no clock, as fast "
+                  "as possible");
+    CountedOptions counted;
+    counted.frames = app->add_option("--frames", parsed->frames, "play the first N frames only")
+                         ->option_text("N");
+    counted.timeout =
+        app->add_option("--timeout", parsed->timeoutSeconds,
+                        "give up when playing takes longer than S seconds (default: scaled to the "
+                        "clip)")
             ->option_text("S");
-    app.add_flag("--quiet", parsed.quiet, "print the summary only");
-    app.add_flag("--verbose", parsed.verbose, "also show the platform's own messages");
+    return counted;
+}
 
+void AddOutputOptions(CLI::App* app, OptionTexts* texts, DynRateOptions* parsed) {
+    app->add_option("--csv", texts->csv, "write one row per sample to FILE")->option_text("FILE");
+    app->add_option("--json", texts->json, "write the run and its samples to FILE as JSON")
+        ->option_text("FILE");
+    app->add_option("--plot", texts->plot,
+                    "draw output time against input time, the rate segments and the quality "
+                    "messages to FILE (SVG)")
+        ->option_text("FILE.svg");
+    app->add_flag("--quiet", parsed->quiet, "print the summary only");
+    app->add_flag("--verbose", parsed->verbose, "also show the platform's own messages");
+}
+
+// Runs CLI11 over the arguments; false with the help or the parse error in `result`.
+bool ParseArguments(CLI::App* app, const std::vector<std::string>& arguments,
+                    CommandLineResult* result) {
     std::vector<const char*> argv = {"dynrate"};
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
     }
-    CommandLineResult result;
     try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
+        app->parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForHelp&) {
-        result.kind = CommandLineResult::Kind::Help;
-        result.text = app.help();
-        return result;
+        result->kind = CommandLineResult::Kind::Help;
+        result->text = app->help();
+        return false;
     } catch (const CLI::ParseError& error) {
-        result.kind = CommandLineResult::Kind::Bad;
-        result.text = error.what();
-        return result;
+        result->kind = CommandLineResult::Kind::Bad;
+        result->text = error.what();
+        return false;
+    }
+    return true;
+}
+
+// What is wrong with the numbers given; empty when nothing is.
+std::string CheckLimits(const CountedOptions& counted, const DynRateOptions& parsed) {
+    if (counted.frames->count() > 0 && parsed.frames < 1) {
+        return "--frames needs a whole number of at least 1";
+    }
+    if (counted.timeout->count() > 0 && parsed.timeoutSeconds <= 0.0) {
+        return "--timeout needs a number of seconds above 0";
+    }
+    return std::string();
+}
+
+// --rate or --schedule into `schedule`; the error text, empty when both are fine or absent.
+std::string ReadSchedule(const OptionTexts& texts, CRateSchedule* schedule) {
+    const bool single = !texts.rate.empty();
+    if (!single && texts.schedule.empty()) {
+        return std::string();
     }
     std::string error;
-    if (framesOption->count() > 0 && parsed.frames < 1) {
-        error = "--frames needs a whole number of at least 1";
-    } else if (timeoutOption->count() > 0 && parsed.timeoutSeconds <= 0.0) {
-        error = "--timeout needs a number of seconds above 0";
+    const std::string text = single ? "0s=" + texts.rate : texts.schedule;
+    if (!CRateSchedule::Parse(text, schedule, &error)) {
+        return single ? "--rate needs a number, not \"" + texts.rate + "\"" : error;
     }
-    const bool single = !rate.empty();
-    if (error.empty() && (single || !schedule.empty())) {
-        const std::string text = single ? "0s=" + rate : schedule;
-        if (!CRateSchedule::Parse(text, &parsed.schedule, &error)) {
-            if (single) {
-                error = "--rate needs a number, not \"" + rate + "\"";
-            }
-        } else {
-            CheckRates(parsed.schedule, single, &error);
-        }
+    CheckRates(*schedule, single, &error);
+    return error;
+}
+
+} // namespace
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   DynRateOptions* options) {
+    CLI::App app(kDescription, "dynrate");
+    app.get_formatter()->column_width(28);
+    OptionTexts texts;
+    DynRateOptions parsed;
+    const CountedOptions counted = AddPlayOptions(&app, &texts, &parsed);
+    AddOutputOptions(&app, &texts, &parsed);
+    CommandLineResult result;
+    if (!ParseArguments(&app, arguments, &result)) {
+        return result;
+    }
+    std::string error = CheckLimits(counted, parsed);
+    if (error.empty()) {
+        error = ReadSchedule(texts, &parsed.schedule);
     }
     if (!error.empty()) {
         result.kind = CommandLineResult::Kind::Bad;
         result.text = error;
         return result;
     }
-    parsed.inputFile = WideText(input);
-    parsed.csvFile = WideText(csv);
-    parsed.jsonFile = WideText(json);
-    parsed.plotFile = WideText(plot);
+    parsed.inputFile = WideText(texts.input);
+    parsed.csvFile = WideText(texts.csv);
+    parsed.jsonFile = WideText(texts.json);
+    parsed.plotFile = WideText(texts.plot);
     *options = parsed;
     return result;
 }

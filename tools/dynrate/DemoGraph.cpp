@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "dynrate/GraphPins.h"
+#include "dynrate/InputGaps.h"
 #include "dynrate/MessageText.h"
 #include "dynrate/OwnFilter.h"
+#include "dynrate/ProgressText.h"
 #include "dynrate/RunRecord.h"
 #include "dynrate/StreamDiagnosis.h"
 #include "dynrate/SyntheticClipSource.h"
@@ -24,6 +26,14 @@ const wchar_t kSinkName[] = L"Timeline sink";
 
 // The platform's decoders for H.264, MPEG-4 and other compressed video.
 const char kDecoderPackages[] = "apt-get install gstreamer1.0-libav gstreamer1.0-libav:i386";
+// Its AV1 decoder comes with another package.
+const char kAv1DecoderPackages[] =
+    "apt-get install gstreamer1.0-plugins-bad gstreamer1.0-plugins-bad:i386";
+
+// How to install the decoder for video of `format` (a name or a FourCC).
+const char* DecoderPackagesFor(const std::string& format) {
+    return format == "AV1" || format == "AV01" ? kAv1DecoderPackages : kDecoderPackages;
+}
 
 // Without a clock nothing waits: a run that takes this long per second of clip, plus the
 // margin, has hung. With a clock: the playing time plus the margin.
@@ -168,8 +178,10 @@ std::string CDemoGraph::NoVideoText(const StreamDiagnosis& diagnosis) const {
     case StreamProblem::NoDecoder:
         break;
     }
-    return cannotPlay + "the platform has no decoder for its " + diagnosis.videoFormat +
-           " video: " + kDecoderPackages;
+    const std::string container =
+        diagnosis.container.empty() ? std::string() : " (" + diagnosis.container + " file)";
+    return cannotPlay + "the platform has no decoder for its " + diagnosis.videoFormat + " video" +
+           container + ": " + DecoderPackagesFor(diagnosis.videoFormat);
 }
 
 HRESULT CDemoGraph::ConnectChain(std::string* error) {
@@ -178,7 +190,9 @@ HRESULT CDemoGraph::ConnectChain(std::string* error) {
         if (m_options.inputFile.empty()) {
             return Fail(hr, error, "cannot connect the built-in clip to the time probe");
         }
-        return Fail(hr, error, NoVideoText(DiagnoseVideoStream(m_graph.Get(), m_source.Get())));
+        return Fail(
+            hr, error,
+            NoVideoText(DiagnoseVideoStream(m_graph.Get(), m_source.Get(), m_options.inputFile)));
     }
     hr = ConnectFilters(m_graph.Get(), m_probeFilter.Get(), m_rateFilter.Get());
     if (FAILED(hr)) {
@@ -260,13 +274,16 @@ void CDemoGraph::PrintHeader(REFERENCE_TIME duration) {
                  "output (playback) time", "rate");
 }
 
-DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME duration) const {
+REFERENCE_TIME CDemoGraph::ClipDuration(REFERENCE_TIME graphDuration) const {
+    return static_cast<REFERENCE_TIME>(
+        static_cast<double>(std::max<REFERENCE_TIME>(graphDuration, 0)) * m_schedule.InitialRate());
+}
+
+DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME clipDuration) const {
     if (m_options.timeoutSeconds > 0.0) {
         return static_cast<DWORD>(std::min(m_options.timeoutSeconds * 1000.0, 4.0e9));
     }
-    // The graph's duration holds at the initial rate.
-    const double clipSeconds = static_cast<double>(std::max<REFERENCE_TIME>(duration, 0)) / 1.0e7 *
-                               m_schedule.InitialRate();
+    const double clipSeconds = static_cast<double>(clipDuration) / 1.0e7;
     if (!m_options.useClock) {
         return static_cast<DWORD>(
             std::min(clipSeconds * kUnclockedMsPerClipSecond + kMarginMs, 4.0e9));
@@ -276,7 +293,8 @@ DWORD CDemoGraph::CompletionTimeoutMs(REFERENCE_TIME duration) const {
     return static_cast<DWORD>(std::min(playMs + kMarginMs, 4.0e9));
 }
 
-HRESULT CDemoGraph::WaitForEnd(IMediaEvent* events, DWORD timeoutMs, long* eventCode) {
+HRESULT CDemoGraph::WaitForEnd(IMediaEvent* events, DWORD timeoutMs, REFERENCE_TIME clipDuration,
+                               long* eventCode) {
     DWORD waited = 0;
     for (;;) {
         const DWORD step = std::min(kProgressIntervalMs, timeoutMs - waited);
@@ -288,10 +306,24 @@ HRESULT CDemoGraph::WaitForEnd(IMediaEvent* events, DWORD timeoutMs, long* event
         if (waited >= timeoutMs) {
             return E_ABORT;
         }
-        std::fprintf(stderr, "dynrate: playing: %u samples after %u s\n",
-                     static_cast<unsigned>(m_timeline.PlayedCount()),
-                     static_cast<unsigned>(waited / 1000));
+        std::fprintf(
+            stderr, "%s\n",
+            ProgressText(m_timeline.PlayedCount(), waited, PlayedFraction(clipDuration)).c_str());
     }
+}
+
+double CDemoGraph::PlayedFraction(REFERENCE_TIME clipDuration) const {
+    if (clipDuration <= 0) {
+        return -1.0;
+    }
+    double fraction =
+        static_cast<double>(m_timeline.PlayedInputStop()) / static_cast<double>(clipDuration);
+    // A frame limit can end the run before the clip does.
+    if (m_options.frames > 0) {
+        fraction = std::max(fraction, static_cast<double>(m_timeline.PlayedCount()) /
+                                          static_cast<double>(m_options.frames));
+    }
+    return std::max(fraction, 0.0);
 }
 
 void CDemoGraph::WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& played) {
@@ -318,9 +350,9 @@ HRESULT CDemoGraph::WriteFiles(const std::vector<TimelineEntry>& played, std::st
     run.samples = played;
     run.schedule = m_schedule.Changes();
     run.qualityMessageTimes = m_probe->QualityMessageTimes();
-    for (size_t i = 0; i < played.size(); ++i) {
-        run.framesSkipped += SkippedFramesBefore(played, i);
-    }
+    const MissingFrames missing = CountMissingFrames(played, run.qualityMessageTimes);
+    run.framesSkipped = missing.skipped;
+    run.inputGapFrames = missing.inputGaps;
     const struct {
         const std::wstring& path;
         bool (*write)(const std::wstring&, const RunRecord&, std::string*);
@@ -363,11 +395,12 @@ HRESULT CDemoGraph::Play(std::string* error) {
         control->Stop();
         return Fail(hr, error, "the graph does not run");
     }
-    const DWORD timeoutMs = CompletionTimeoutMs(duration);
+    const REFERENCE_TIME clipDuration = ClipDuration(duration);
+    const DWORD timeoutMs = CompletionTimeoutMs(clipDuration);
     long eventCode = 0;
-    const HRESULT waited = WaitForEnd(events.Get(), timeoutMs, &eventCode);
+    const HRESULT waited = WaitForEnd(events.Get(), timeoutMs, clipDuration, &eventCode);
     control->Stop();
-    m_timeline.PrintSummary(m_probe->QualityMessageCount());
+    m_timeline.PrintSummary(m_probe->QualityMessageTimes());
     const std::vector<TimelineEntry> played = m_timeline.PlayedEntries();
     if (waited == E_ABORT) {
         *error = "playback did not complete within " + std::to_string(timeoutMs / 1000) +

@@ -45,9 +45,15 @@ private:
     // Output-time duration that the graph reports through the filter; 0 when unknown.
     REFERENCE_TIME GraphDuration();
     void PrintHeader(REFERENCE_TIME duration);
-    DWORD CompletionTimeoutMs(REFERENCE_TIME duration) const;
+    // The clip's length in input time, from the graph's duration at the initial rate.
+    REFERENCE_TIME ClipDuration(REFERENCE_TIME graphDuration) const;
+    DWORD CompletionTimeoutMs(REFERENCE_TIME clipDuration) const;
     // Waits for the end of playback, with progress on stderr after each second.
-    HRESULT WaitForEnd(IMediaEvent* events, DWORD timeoutMs, long* eventCode);
+    // `clipDuration`: the clip's length in input time, 0 when unknown.
+    HRESULT WaitForEnd(IMediaEvent* events, DWORD timeoutMs, REFERENCE_TIME clipDuration,
+                       long* eventCode);
+    // How much of the clip (0 to 1) has played; below 0 when unknown.
+    double PlayedFraction(REFERENCE_TIME clipDuration) const;
     void WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& played);
     // The --csv, --json and --plot files.
     HRESULT WriteFiles(const std::vector<TimelineEntry>& played, std::string* error);

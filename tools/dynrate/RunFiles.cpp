@@ -71,7 +71,7 @@ bool WriteCsvFile(const std::wstring& path, const RunRecord& run, std::string* e
                      Cell(entry.input, true).c_str(), Cell(entry.input, false).c_str(),
                      Cell(entry.output, true).c_str(), Cell(entry.output, false).c_str(),
                      MediaCell(entry.input, true).c_str(), MediaCell(entry.input, false).c_str(),
-                     entry.rate, entry.followsSkip ? 1 : 0);
+                     entry.rate, entry.followsGap ? 1 : 0);
     }
     return file.Finish() || CannotWrite(path, error);
 }
@@ -91,12 +91,13 @@ bool WriteJsonFile(const std::wstring& path, const RunRecord& run, std::string* 
     }
     document["quality_messages_input_ms"] = quality;
     document["frames_skipped"] = run.framesSkipped;
+    document["input_gap_frames"] = run.inputGapFrames;
     nlohmann::json samples = nlohmann::json::array();
     for (const TimelineEntry& entry : run.samples) {
         nlohmann::json sample = {{"input", TimesJson(entry.input)},
                                  {"output", TimesJson(entry.output)},
                                  {"rate", entry.rate},
-                                 {"after_skip", entry.followsSkip}};
+                                 {"after_skip", entry.followsGap}};
         if (entry.input.hasMediaTimes) {
             sample["media_start"] = entry.input.mediaStart;
             sample["media_stop"] = entry.input.mediaStop;

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "dynrate/InputGaps.h"
 #include "dynrate/MessageText.h"
 #include "dynrate/RunRecord.h"
+#include "dynrate/SvgText.h"
 
 namespace {
 
@@ -15,6 +17,13 @@ constexpr double kRight = 250; // room for the legend
 constexpr double kTop = 60;
 constexpr double kBottom = 70;
 const char* const kBandColours[] = {"#dbe9f6", "#fde9c9", "#dff3df", "#f3dff1"};
+const char kTimeLineStroke[] = "stroke=\"#1f5fbf\" stroke-width=\"2.5\"";
+const char kNormalSpeedStroke[] = "stroke=\"#888888\" stroke-dasharray=\"6 4\"";
+const char kQualityStroke[] = "stroke=\"#d03030\" stroke-width=\"1.5\"";
+const char kSkippedFill[] = "fill=\"#d03030\" fill-opacity=\"0.2\"";
+const char kInputGapFill[] = "fill=\"#606060\" fill-opacity=\"0.25\"";
+
+using Svg = CSvgText;
 
 double Seconds(REFERENCE_TIME time) {
     return static_cast<double>(time) / 1.0e7;
@@ -32,33 +41,44 @@ double TickStep(double span) {
     return 10.0 * power;
 }
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
+// The plot area and how input (x) and output (y) times in seconds map into it.
+struct PlotFrame {
+    double xMax = 1.0;
+    double yMax = 1.0;
+    double xStep = 1.0;
+    double yStep = 1.0;
+    double width = kWidth - kLeft - kRight;
+    double height = kHeight - kTop - kBottom;
 
-std::string Escaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
+    double X(double seconds) const { return kLeft + seconds / xMax * width; }
+    double Y(double seconds) const { return kTop + height - seconds / yMax * height; }
+};
+
+// The axes end at the latest times that played.
+PlotFrame FrameFor(const std::vector<TimelineEntry>& samples) {
+    double maxInput = 0.0;
+    double maxOutput = 0.0;
+    for (const TimelineEntry& entry : samples) {
+        if (entry.input.hasTimes && entry.output.hasTimes) {
+            maxInput = std::max(maxInput, Seconds(entry.input.stop));
+            maxOutput = std::max(maxOutput, Seconds(entry.output.stop));
         }
     }
-    return escaped;
+    PlotFrame frame;
+    frame.xMax = maxInput > 0.0 ? maxInput : 1.0;
+    frame.yMax = maxOutput > 0.0 ? maxOutput : 1.0;
+    frame.xStep = TickStep(frame.xMax);
+    frame.yStep = TickStep(frame.yMax);
+    return frame;
+}
+
+// The ticks of an axis: multiples of `step` up to `end`, which need not be one.
+std::vector<double> Ticks(double end, double step) {
+    std::vector<double> ticks;
+    for (int i = 0; i * step <= end * (1.0 + 1e-9); ++i) {
+        ticks.push_back(i * step);
+    }
+    return ticks;
 }
 
 // Samples in a row that played at one rate.
@@ -85,133 +105,132 @@ std::vector<Segment> RateSegments(const std::vector<TimelineEntry>& samples) {
     return segments;
 }
 
-} // namespace
-
-bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* error) {
-    double maxInput = 0.0;
-    double maxOutput = 0.0;
-    for (const TimelineEntry& entry : run.samples) {
-        if (entry.input.hasTimes && entry.output.hasTimes) {
-            maxInput = std::max(maxInput, Seconds(entry.input.stop));
-            maxOutput = std::max(maxOutput, Seconds(entry.output.stop));
-        }
-    }
-    const double xStep = TickStep(maxInput);
-    const double yStep = TickStep(maxOutput);
-    const double xMax = std::max(xStep, std::ceil(maxInput / xStep) * xStep);
-    const double yMax = std::max(yStep, std::ceil(maxOutput / yStep) * yStep);
-    const double plotWidth = kWidth - kLeft - kRight;
-    const double plotHeight = kHeight - kTop - kBottom;
-    const auto x = [&](double seconds) { return kLeft + seconds / xMax * plotWidth; };
-    const auto y = [&](double seconds) { return kTop + plotHeight - seconds / yMax * plotHeight; };
-
-    std::string svg;
-    const auto add = [&svg](const std::string& text) { svg += text + "\n"; };
-    add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" +
-        Number(kHeight) + "\" font-family=\"sans-serif\" font-size=\"13\">");
-    add("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
-    add("<text x=\"" + Number(kLeft) +
-        "\" y=\"28\" font-size=\"17\" font-weight=\"bold\">"
-        "Rate control time line: " +
-        Escaped(run.clip) + "</text>");
-
-    // Rate segments: shaded bands over their input times, labelled with the rate.
+// Shaded bands over the input times of each rate, labelled with the rate.
+void AddRateBands(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     const std::vector<Segment> segments = RateSegments(run.samples);
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment& segment = segments[i];
-        const double left = x(segment.inputStart);
-        const double width = std::max(1.0, x(segment.inputStop) - left);
-        add("<rect x=\"" + Number(left) + "\" y=\"" + Number(kTop) + "\" width=\"" + Number(width) +
-            "\" height=\"" + Number(plotHeight) + "\" fill=\"" + kBandColours[i % 4] + "\"/>");
-        add("<text x=\"" + Number(left + width / 2) + "\" y=\"" + Number(kTop + 18) +
-            "\" text-anchor=\"middle\" font-weight=\"bold\">" + Number(segment.rate) + "x</text>");
+        const double left = frame.X(segment.inputStart);
+        const double width = std::max(1.0, frame.X(segment.inputStop) - left);
+        svg->Rect(left, kTop, width, frame.height,
+                  std::string("fill=\"") + kBandColours[i % 4] + "\"");
+        svg->Text(left + width / 2, kTop + 18, "text-anchor=\"middle\" font-weight=\"bold\"",
+                  Svg::Number(segment.rate) + "x");
     }
+}
 
-    // Grid, ticks and axis labels.
-    for (double t = 0; t <= xMax + xStep / 2; t += xStep) {
-        add("<line x1=\"" + Number(x(t)) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(x(t)) +
-            "\" y2=\"" + Number(kTop + plotHeight) + "\" stroke=\"#cccccc\"/>");
-        add("<text x=\"" + Number(x(t)) + "\" y=\"" + Number(kTop + plotHeight + 18) +
-            "\" text-anchor=\"middle\">" + Number(t) + "</text>");
+// Frames missing from the input, shaded over the gap and labelled with their number. There
+// the output goes on (at 1x and above the filter closes the gap), so the line runs flat.
+void AddGapBands(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
+    for (size_t i = 1; i < run.samples.size(); ++i) {
+        const long frames = MissingFramesBefore(run.samples, i);
+        if (frames == 0) {
+            continue;
+        }
+        const bool skipped = SkipAskedBefore(run.samples, i, run.qualityMessageTimes);
+        const double left = frame.X(Seconds(run.samples[i - 1].input.stop));
+        const double width = std::max(1.0, frame.X(Seconds(run.samples[i].input.start)) - left);
+        svg->Rect(left, kTop, width, frame.height,
+                  std::string(skipped ? "class=\"skipped-frames\" " : "class=\"input-gap\" ") +
+                      (skipped ? kSkippedFill : kInputGapFill));
+        svg->Text(left + width / 2, kTop + 36, "text-anchor=\"middle\" font-size=\"11\"",
+                  std::to_string(frames) + (skipped ? " skipped" : "-frame gap"));
     }
-    for (double t = 0; t <= yMax + yStep / 2; t += yStep) {
-        add("<line x1=\"" + Number(kLeft) + "\" y1=\"" + Number(y(t)) + "\" x2=\"" +
-            Number(kLeft + plotWidth) + "\" y2=\"" + Number(y(t)) + "\" stroke=\"#cccccc\"/>");
-        add("<text x=\"" + Number(kLeft - 8) + "\" y=\"" + Number(y(t) + 4) +
-            "\" text-anchor=\"end\">" + Number(t) + "</text>");
-    }
-    add("<rect x=\"" + Number(kLeft) + "\" y=\"" + Number(kTop) + "\" width=\"" +
-        Number(plotWidth) + "\" height=\"" + Number(plotHeight) +
-        "\" fill=\"none\" stroke=\"black\"/>");
-    add("<text x=\"" + Number(kLeft + plotWidth / 2) + "\" y=\"" + Number(kHeight - 22) +
-        "\" text-anchor=\"middle\">input (clip) time, s</text>");
-    add("<text transform=\"translate(22 " + Number(kTop + plotHeight / 2) +
-        ") rotate(-90)\" text-anchor=\"middle\">output (playback) time, s</text>");
+}
 
-    // Normal speed for comparison, then the time line itself.
-    const double diagonal = std::min(xMax, yMax);
-    add("<line x1=\"" + Number(x(0)) + "\" y1=\"" + Number(y(0)) + "\" x2=\"" +
-        Number(x(diagonal)) + "\" y2=\"" + Number(y(diagonal)) +
-        "\" stroke=\"#888888\" stroke-dasharray=\"6 4\"/>");
+void AddGridAndAxes(Svg* svg, const PlotFrame& frame) {
+    for (const double t : Ticks(frame.xMax, frame.xStep)) {
+        svg->Line(frame.X(t), kTop, frame.X(t), kTop + frame.height, "stroke=\"#cccccc\"");
+        svg->Text(frame.X(t), kTop + frame.height + 18, "text-anchor=\"middle\"", Svg::Number(t));
+    }
+    for (const double t : Ticks(frame.yMax, frame.yStep)) {
+        svg->Line(kLeft, frame.Y(t), kLeft + frame.width, frame.Y(t), "stroke=\"#cccccc\"");
+        svg->Text(kLeft - 8, frame.Y(t) + 4, "text-anchor=\"end\"", Svg::Number(t));
+    }
+    svg->Rect(kLeft, kTop, frame.width, frame.height, "fill=\"none\" stroke=\"black\"");
+    svg->Text(kLeft + frame.width / 2, kHeight - 22, "text-anchor=\"middle\"",
+              "input (clip) time, s");
+    svg->Raw("<text transform=\"translate(22 " + Svg::Number(kTop + frame.height / 2) +
+             ") rotate(-90)\" text-anchor=\"middle\">output (playback) time, s</text>");
+}
+
+// Normal speed for comparison, then the time line itself.
+void AddTimeLine(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
+    const double diagonal = std::min(frame.xMax, frame.yMax);
+    svg->Line(frame.X(0), frame.Y(0), frame.X(diagonal), frame.Y(diagonal), kNormalSpeedStroke);
     std::string points;
     for (const TimelineEntry& entry : run.samples) {
         if (entry.input.hasTimes && entry.output.hasTimes) {
-            points += Number(x(Seconds(entry.input.start))) + "," +
-                      Number(y(Seconds(entry.output.start))) + " " +
-                      Number(x(Seconds(entry.input.stop))) + "," +
-                      Number(y(Seconds(entry.output.stop))) + " ";
+            points += Svg::Number(frame.X(Seconds(entry.input.start))) + "," +
+                      Svg::Number(frame.Y(Seconds(entry.output.start))) + " " +
+                      Svg::Number(frame.X(Seconds(entry.input.stop))) + "," +
+                      Svg::Number(frame.Y(Seconds(entry.output.stop))) + " ";
         }
     }
-    add("<polyline points=\"" + points +
-        "\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2.5\"/>");
+    svg->Raw("<polyline points=\"" + points + "\" fill=\"none\" " + kTimeLineStroke + "/>");
+}
 
-    // Quality messages: ticks below the plot at the input time they went upstream.
+// Ticks below the plot at the input time each quality message went upstream.
+void AddQualityTicks(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     for (const REFERENCE_TIME time : run.qualityMessageTimes) {
-        const double at = x(std::min(Seconds(time), xMax));
-        add("<line x1=\"" + Number(at) + "\" y1=\"" + Number(kTop + plotHeight - 10) + "\" x2=\"" +
-            Number(at) + "\" y2=\"" + Number(kTop + plotHeight) +
-            "\" stroke=\"#d03030\" stroke-width=\"1.5\"/>");
+        const double at = frame.X(std::min(Seconds(time), frame.xMax));
+        svg->Line(at, kTop + frame.height - 10, at, kTop + frame.height, kQualityStroke);
     }
+}
 
-    // Legend.
-    const double legendX = kLeft + plotWidth + 20;
-    double legendY = kTop + 10;
-    const auto legendLine = [&](const std::string& swatch, const std::string& text) {
-        add(swatch);
-        add("<text x=\"" + Number(legendX + 34) + "\" y=\"" + Number(legendY + 4) + "\">" + text +
-            "</text>");
-        legendY += 24;
+void AddLegend(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
+    const double x = kLeft + frame.width + 20;
+    double y = kTop + 10;
+    const auto entry = [&](const std::string& text) {
+        svg->Text(x + 34, y + 4, "", text);
+        y += 24;
     };
-    legendLine("<line x1=\"" + Number(legendX) + "\" y1=\"" + Number(legendY) + "\" x2=\"" +
-                   Number(legendX + 26) + "\" y2=\"" + Number(legendY) +
-                   "\" stroke=\"#1f5fbf\" stroke-width=\"2.5\"/>",
-               "the time line");
-    legendLine("<line x1=\"" + Number(legendX) + "\" y1=\"" + Number(legendY) + "\" x2=\"" +
-                   Number(legendX + 26) + "\" y2=\"" + Number(legendY) +
-                   "\" stroke=\"#888888\" stroke-dasharray=\"6 4\"/>",
-               "normal speed, 1x");
-    legendLine("<rect x=\"" + Number(legendX) + "\" y=\"" + Number(legendY - 8) +
-                   "\" width=\"26\" height=\"16\" fill=\"" + kBandColours[0] + "\"/>",
-               "a rate segment");
-    legendLine("<line x1=\"" + Number(legendX + 13) + "\" y1=\"" + Number(legendY - 8) +
-                   "\" x2=\"" + Number(legendX + 13) + "\" y2=\"" + Number(legendY + 8) +
-                   "\" stroke=\"#d03030\" stroke-width=\"1.5\"/>",
-               "quality message (" + std::to_string(run.qualityMessageTimes.size()) + ")");
-    add("<text x=\"" + Number(legendX) + "\" y=\"" + Number(legendY + 4) +
-        "\">frames skipped: " + std::to_string(run.framesSkipped) + "</text>");
-    add("</svg>");
+    svg->Line(x, y, x + 26, y, kTimeLineStroke);
+    entry("the time line");
+    svg->Line(x, y, x + 26, y, kNormalSpeedStroke);
+    entry("normal speed, 1x");
+    svg->Rect(x, y - 8, 26, 16, std::string("fill=\"") + kBandColours[0] + "\"");
+    entry("a rate segment");
+    svg->Line(x + 13, y - 8, x + 13, y + 8, kQualityStroke);
+    entry("quality message (" + std::to_string(run.qualityMessageTimes.size()) + ")");
+    svg->Rect(x, y - 8, 26, 16, kSkippedFill);
+    entry("frames skipped upstream (" + std::to_string(run.framesSkipped) + ")");
+    svg->Rect(x, y - 8, 26, 16, kInputGapFill);
+    entry("gap in the input (" + std::to_string(run.inputGapFrames) + " frames)");
+    svg->Text(x, y + 4, "font-size=\"11\"", "Over a gap the line runs flat at 1x and");
+    svg->Text(x, y + 18, "font-size=\"11\"", "above: the filter closes it, playback");
+    svg->Text(x, y + 32, "font-size=\"11\"", "goes on with the next frame.");
+}
 
+bool WriteText(const std::wstring& path, const std::string& text, std::string* error) {
     std::FILE* file = _wfopen(path.c_str(), L"wb");
     if (file == nullptr) {
         *error =
             "cannot write " + NarrowText(path) + ": check that its folder exists and is writable";
         return false;
     }
-    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         *error = "cannot write all of " + NarrowText(path);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* error) {
+    const PlotFrame frame = FrameFor(run.samples);
+    Svg svg(kWidth, kHeight);
+    svg.Raw("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
+    svg.Text(kLeft, 28, "font-size=\"17\" font-weight=\"bold\"",
+             "Rate control time line: " + run.clip);
+    AddRateBands(&svg, frame, run);
+    AddGapBands(&svg, frame, run);
+    AddGridAndAxes(&svg, frame);
+    AddTimeLine(&svg, frame, run);
+    AddQualityTicks(&svg, frame, run);
+    AddLegend(&svg, frame, run);
+    return WriteText(path, svg.Finish(), error);
 }

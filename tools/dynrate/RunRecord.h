@@ -14,12 +14,13 @@ struct RunRecord {
     std::vector<TimelineEntry> samples; // the ones that played, in order
     std::vector<CRateSchedule::Change> schedule;
     std::vector<REFERENCE_TIME> qualityMessageTimes; // input times
-    long framesSkipped = 0;
+    long framesSkipped = 0;  // after the filter asked upstream to skip frames
+    long inputGapFrames = 0; // missing from the clip itself
 };
 
 // Each answers false with the reason in `error`. Files are written with LF line endings.
 bool WriteCsvFile(const std::wstring& path, const RunRecord& run, std::string* error);
 bool WriteJsonFile(const std::wstring& path, const RunRecord& run, std::string* error);
-// Output time against input time, the rate segments shaded and labelled, the quality
-// messages as ticks.
+// Output time against input time, the rate segments and the gaps in the input shaded and
+// labelled, the quality messages as ticks; the axes end at the data.
 bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* error);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "dynrate/ContainerVideo.h"
 #include "dynrate/GraphPins.h"
 #include "dynrate/MessageText.h"
 
@@ -93,10 +94,8 @@ bool TryConnectSplitter(IGraphBuilder* graph, IPin* sourceOut, IBaseFilter* spli
     return false;
 }
 
-} // namespace
-
-StreamDiagnosis DiagnoseVideoStream(IGraphBuilder* graph, IBaseFilter* source) {
-    StreamDiagnosis diagnosis;
+// What the first splitter that takes the source offers; false when none takes it.
+bool DiagnoseWithSplitter(IGraphBuilder* graph, IBaseFilter* source, StreamDiagnosis* diagnosis) {
     const ComPtr<IPin> sourceOut = FirstPin(source, PINDIR_OUTPUT);
     GUID major;
     GUID subtype;
@@ -104,14 +103,14 @@ StreamDiagnosis DiagnoseVideoStream(IGraphBuilder* graph, IBaseFilter* source) {
     if (!sourceOut || !FirstOfferedType(sourceOut.Get(), &major, &subtype) ||
         FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&mapper)))) {
-        return diagnosis;
+        return false;
     }
     const GUID inputTypes[] = {major, subtype};
     ComPtr<IEnumMoniker> candidates;
     if (mapper->EnumMatchingFilters(&candidates, 0, TRUE, MERIT_DO_NOT_USE + 1, TRUE, 1, inputTypes,
                                     nullptr, nullptr, FALSE, TRUE, 0, nullptr, nullptr,
                                     nullptr) != S_OK) {
-        return diagnosis;
+        return false;
     }
     ComPtr<IMoniker> moniker;
     while (candidates->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
@@ -120,11 +119,35 @@ StreamDiagnosis DiagnoseVideoStream(IGraphBuilder* graph, IBaseFilter* source) {
             !TryConnectSplitter(graph, sourceOut.Get(), splitter.Get())) {
             continue;
         }
-        diagnosis.problem = OfferedVideo(splitter.Get(), &diagnosis.videoFormat)
-                                ? StreamProblem::NoDecoder
-                                : StreamProblem::NoVideoStream;
+        diagnosis->problem = OfferedVideo(splitter.Get(), &diagnosis->videoFormat)
+                                 ? StreamProblem::NoDecoder
+                                 : StreamProblem::NoVideoStream;
         graph->RemoveFilter(splitter.Get());
-        break;
+        return true;
+    }
+    return false;
+}
+
+// When no splitter takes the file: a container that declares video needs a decoder that the
+// platform lacks (its splitter gives up on a file with a stream it cannot decode).
+StreamDiagnosis DiagnoseFromContainer(const std::wstring& path) {
+    StreamDiagnosis diagnosis;
+    const ContainerVideo video = ReadContainerVideo(path);
+    if (!video.codec.empty()) {
+        diagnosis.problem = StreamProblem::NoDecoder;
+        diagnosis.videoFormat = video.codec;
+        diagnosis.container = video.container;
     }
     return diagnosis;
+}
+
+} // namespace
+
+StreamDiagnosis DiagnoseVideoStream(IGraphBuilder* graph, IBaseFilter* source,
+                                    const std::wstring& path) {
+    StreamDiagnosis diagnosis;
+    if (DiagnoseWithSplitter(graph, source, &diagnosis)) {
+        return diagnosis;
+    }
+    return DiagnoseFromContainer(path);
 }

@@ -32,7 +32,6 @@ HRESULT CTimeProbe::Transform(IMediaSample* sample) {
 // S_FALSE: the base output pin passes the message on upstream.
 HRESULT CTimeProbe::AlterQuality(Quality quality) {
     (void)quality;
-    ++m_qualityMessages;
     CAutoLock lock(&m_qualityLock);
     m_qualityTimes.push_back(m_lastInputStop);
     return S_FALSE;

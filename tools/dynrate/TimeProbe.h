@@ -20,7 +20,6 @@ public:
 
     // Set before the graph runs.
     void SetObserver(SampleTimesObserver observer) { m_observer = std::move(observer); }
-    long QualityMessageCount() const { return m_qualityMessages; }
     // The input stop of the latest sample when each quality message passed.
     std::vector<REFERENCE_TIME> QualityMessageTimes() const;
 
@@ -30,7 +29,6 @@ public:
 
 private:
     SampleTimesObserver m_observer;
-    std::atomic<long> m_qualityMessages{0};
     std::atomic<REFERENCE_TIME> m_lastInputStop{0};
     mutable CCritSec m_qualityLock{"TimeProbe.h: CTimeProbe.m_qualityLock"};
     std::vector<REFERENCE_TIME> m_qualityTimes;

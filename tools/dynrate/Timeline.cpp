@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 
+#include "dynrate/InputGaps.h"
 #include "dynrate/TimeText.h"
 
 CTimeline::CTimeline(std::FILE* out, bool printSamples)
@@ -14,19 +15,6 @@ void CTimeline::AddInput(const SampleTimes& times, double rate) {
     entry.input = times;
     entry.rate = rate;
     m_entries.push_back(entry);
-}
-
-long SkippedFramesBefore(const std::vector<TimelineEntry>& entries, size_t index) {
-    if (index == 0 || !entries[index].input.hasTimes || !entries[index - 1].input.hasTimes) {
-        return 0;
-    }
-    const TimelineEntry& entry = entries[index];
-    const REFERENCE_TIME gap = entry.input.start - entries[index - 1].input.stop;
-    const REFERENCE_TIME frame = entry.input.stop - entry.input.start;
-    if (gap <= 0 || frame <= 0) {
-        return 0;
-    }
-    return static_cast<long>((gap + frame / 2) / frame);
 }
 
 std::vector<TimelineEntry> CTimeline::PlayedEntries() const {
@@ -45,6 +33,17 @@ size_t CTimeline::PlayedCount() const {
     return m_outputs;
 }
 
+REFERENCE_TIME CTimeline::PlayedInputStop() const {
+    CAutoLock lock(&m_lock);
+    for (size_t i = m_outputs; i > 0; --i) {
+        const SampleTimes& input = m_entries[i - 1].input;
+        if (input.hasTimes) {
+            return input.stop;
+        }
+    }
+    return 0;
+}
+
 const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
     CAutoLock lock(&m_lock);
     if (m_outputs == m_entries.size()) {
@@ -55,7 +54,7 @@ const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
     TimelineEntry& entry = m_entries[index];
     entry.output = times;
     entry.hasOutput = true;
-    entry.followsSkip = SkippedFramesBefore(m_entries, index) > 0;
+    entry.followsGap = MissingFramesBefore(m_entries, index) > 0;
     PrintEntry(index, entry);
     return entry;
 }
@@ -85,19 +84,23 @@ void CTimeline::PrintNote(const char* format, ...) {
     va_end(arguments);
 }
 
-void CTimeline::PrintSummary(long qualityMessages) const {
+void CTimeline::PrintSummary(const std::vector<REFERENCE_TIME>& qualityMessageTimes) const {
     CAutoLock lock(&m_lock);
     std::fprintf(m_out, "samples: %u\n", static_cast<unsigned>(m_outputs));
     std::fprintf(m_out, "input duration: %s ms\n",
                  FormatMilliseconds(Span(m_entries, &TimelineEntry::input)).c_str());
     std::fprintf(m_out, "output duration: %s ms\n",
                  FormatMilliseconds(Span(m_entries, &TimelineEntry::output)).c_str());
-    std::fprintf(m_out, "quality messages sent upstream: %ld\n", qualityMessages);
-    long skipped = 0;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        skipped += m_entries[i].hasOutput ? SkippedFramesBefore(m_entries, i) : 0;
+    std::fprintf(m_out, "quality messages sent upstream: %u\n",
+                 static_cast<unsigned>(qualityMessageTimes.size()));
+    const MissingFrames missing = CountMissingFrames(m_entries, qualityMessageTimes);
+    std::fprintf(m_out, "frames skipped upstream: %ld\n", missing.skipped);
+    if (missing.inputGaps > 0) {
+        std::fprintf(m_out,
+                     "gaps in the input: %ld frames (the clip's own: the filter had not asked "
+                     "to skip frames)\n",
+                     missing.inputGaps);
     }
-    std::fprintf(m_out, "frames skipped upstream: %ld\n", skipped);
     std::fprintf(m_out, "(above 3x the filter asks upstream to skip frames; a source or decoder "
                         "that does leaves gaps in the input times)\n");
     std::fflush(m_out);

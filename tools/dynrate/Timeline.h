@@ -14,11 +14,8 @@ struct TimelineEntry {
     SampleTimes output;
     double rate = 1.0; // the rate set when the sample entered
     bool hasOutput = false;
-    bool followsSkip = false; // the input has a gap before this sample
+    bool followsGap = false; // the input has a gap before this sample
 };
-
-// Frames missing from the input before `entries[index]`, from the gap and its duration.
-long SkippedFramesBefore(const std::vector<TimelineEntry>& entries, size_t index);
 
 // The time line of a run: input times recorded before the rate filter, output times after
 // it, matched by order (the filter passes every sample, in order). Prints one line per
@@ -34,11 +31,14 @@ public:
     // Lines that describe events between samples.
     void PrintNote(const char* format, ...);
     // Quality messages ask upstream to skip frames; a source that does leaves gaps in the
-    // input times, counted here in frames.
-    void PrintSummary(long qualityMessages) const;
+    // input times, counted here in frames. Gaps before the first message are the clip's own.
+    // `qualityMessageTimes`: the input stops at which the messages passed.
+    void PrintSummary(const std::vector<REFERENCE_TIME>& qualityMessageTimes) const;
     // The samples that reached the end, in order.
     std::vector<TimelineEntry> PlayedEntries() const;
     size_t PlayedCount() const;
+    // The input stop of the latest sample that reached the end; 0 before the first.
+    REFERENCE_TIME PlayedInputStop() const;
 
 private:
     void PrintEntry(size_t index, const TimelineEntry& entry);
