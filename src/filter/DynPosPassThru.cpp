@@ -2,6 +2,7 @@
 
 #include <uuids.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/Guids.h"
@@ -26,6 +27,9 @@ const NamedTimeFormat kTimeFormatNames[] = {
     {&TIME_FORMAT_MEDIA_TIME, "MEDIA_TIME"},
     {&TIME_FORMAT_MEDIA_TIME_ABSOLUTE, "MEDIA_TIME_ABSOLUTE"},
 };
+
+// The stop position that means "play to the end".
+constexpr LONGLONG kNoStop = INT64_MAX;
 
 bool IsFormat(const GUID* format, const GUID& expected) {
     return format != nullptr && *format == expected;
@@ -54,21 +58,57 @@ bool CDynPosPassThru::IsFilterEnabled() const {
     return SUCCEEDED(m_filter->get_Enable(&enable)) && enable == VARIANT_TRUE;
 }
 
+// The "no stop" marker means the end of the stream at any rate: it passes unconverted.
 LONGLONG CDynPosPassThru::ToUpstream(LONGLONG time) const {
-    return IsFilterEnabled() ? m_filter->OutputToInputTime(time) : time;
+    return time != kNoStop && IsFilterEnabled() ? m_filter->OutputToInputTime(time) : time;
 }
 
 LONGLONG CDynPosPassThru::ToDownstream(LONGLONG time) const {
-    return IsFilterEnabled() ? m_filter->InputToOutputTime(time) : time;
+    return time != kNoStop && IsFilterEnabled() ? m_filter->InputToOutputTime(time) : time;
 }
 
-// The segment a seek starts arrives later from the source's thread; until then the engine
-// holds the previous one. That new segment maps its start to the start divided by the
-// rate, so a position written back after a seek is converted that way, never below 0.
-LONGLONG CDynPosPassThru::ToSeekSegment(LONGLONG time) const {
-    const REFERENCE_TIME converted =
-        TruncateToTime(static_cast<double>(time) / m_filter->Engine().EffectiveRate());
-    return converted < 0 ? 0 : converted;
+CDynPosPassThru::Mapping CDynPosPassThru::MappingFor(DWORD currentFlags) const {
+    if (!InMediaTimeFormat() || !IsFilterEnabled()) {
+        return Mapping::None;
+    }
+    const bool seeks = (currentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
+    return seeks ? Mapping::Seek : Mapping::InForce;
+}
+
+// A seek makes upstream start a segment, which the engine maps from its start s to s / rate;
+// so a position goes upstream times the rate. Until that segment arrives from the source's
+// thread the engine still holds the previous one, which the seek mapping never reads.
+LONGLONG CDynPosPassThru::RequestUpstream(LONGLONG time, Mapping mapping, double rate) const {
+    if (time == kNoStop) {
+        return time;
+    }
+    switch (mapping) {
+    case Mapping::InForce:
+        return m_filter->OutputToInputTime(time);
+    case Mapping::Seek:
+        return RoundToTime(static_cast<double>(time) * rate);
+    case Mapping::None:
+        break;
+    }
+    return time;
+}
+
+// After a seek the output starts at the new segment's start: never below 0.
+LONGLONG CDynPosPassThru::AnswerCaller(LONGLONG time, Mapping mapping, double rate) const {
+    if (time == kNoStop) {
+        return time;
+    }
+    switch (mapping) {
+    case Mapping::InForce:
+        return m_filter->InputToOutputTime(time);
+    case Mapping::Seek: {
+        const REFERENCE_TIME converted = TruncateToTime(static_cast<double>(time) / rate);
+        return converted < 0 ? 0 : converted;
+    }
+    case Mapping::None:
+        break;
+    }
+    return time;
 }
 
 STDMETHODIMP CDynPosPassThru::GetCapabilities(DWORD* capabilities) {
@@ -132,13 +172,13 @@ STDMETHODIMP CDynPosPassThru::GetStopPosition(LONGLONG* stop) {
     return hr;
 }
 
-// Only the distance from the last requested position is re-timed, so a position
-// just set reads back as it was set.
+// After a seek the engine maps from the seek's segment, so the position just set reads back
+// as it was set.
 STDMETHODIMP CDynPosPassThru::GetCurrentPosition(LONGLONG* current) {
     RETURN_HR_IF_NULL(E_POINTER, current);
     const HRESULT hr = CPosPassThru::GetCurrentPosition(current);
     if (SUCCEEDED(hr) && InMediaTimeFormat()) {
-        *current = ToDownstream(*current - m_lastRequestedCurrent) + m_lastRequestedCurrent;
+        *current = ToDownstream(*current);
     }
     return hr;
 }
@@ -170,29 +210,36 @@ STDMETHODIMP CDynPosPassThru::ConvertTimeFormat(LONGLONG* target, const GUID* ta
     return hr;
 }
 
+// Both directions use one mapping, fixed before upstream is asked: a source may start a
+// segment of its own before it returns, even for a stop alone.
 STDMETHODIMP CDynPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                                            DWORD stopFlags) {
     if ((currentFlags != 0 && current == nullptr) || (stopFlags != 0 && stop == nullptr)) {
         return E_POINTER;
     }
-    LONGLONG upstreamCurrent = current != nullptr ? *current : 0;
-    LONGLONG upstreamStop = stop != nullptr ? *stop : 0;
-    m_lastRequestedCurrent = upstreamCurrent;
-    if (InMediaTimeFormat()) {
-        upstreamCurrent = ToUpstream(upstreamCurrent);
-        upstreamStop = ToUpstream(upstreamStop);
-    }
+    const Mapping mapping = MappingFor(currentFlags);
+    const double rate = m_filter->Engine().EffectiveRate();
+    const LONGLONG sentCurrent = RequestUpstream(current != nullptr ? *current : 0, mapping, rate);
+    const LONGLONG sentStop = RequestUpstream(stop != nullptr ? *stop : 0, mapping, rate);
+    LONGLONG answeredCurrent = AnswerCaller(sentCurrent, mapping, rate);
+    LONGLONG answeredStop = AnswerCaller(sentStop, mapping, rate);
+
+    LONGLONG upstreamCurrent = sentCurrent;
+    LONGLONG upstreamStop = sentStop;
     const HRESULT hr =
         CPosPassThru::SetPositions(&upstreamCurrent, currentFlags, &upstreamStop, stopFlags);
-    if (InMediaTimeFormat()) {
-        upstreamCurrent = ToSeekSegment(upstreamCurrent);
-        upstreamStop = ToSeekSegment(upstreamStop);
+    // Upstream may answer the positions it really took (AM_SEEKING_ReturnTime).
+    if (upstreamCurrent != sentCurrent) {
+        answeredCurrent = AnswerCaller(upstreamCurrent, mapping, rate);
+    }
+    if (upstreamStop != sentStop) {
+        answeredStop = AnswerCaller(upstreamStop, mapping, rate);
     }
     if (current != nullptr) {
-        *current = upstreamCurrent;
+        *current = answeredCurrent;
     }
     if (stop != nullptr) {
-        *stop = upstreamStop;
+        *stop = answeredStop;
     }
     return hr;
 }

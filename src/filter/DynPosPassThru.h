@@ -31,15 +31,22 @@ public:
     const char* TimeFormatName(const GUID* format) const;
 
 private:
+    // How one SetPositions call maps its positions: not at all (disabled, or frames), with
+    // the mapping in force (the current position stays), or with the mapping of the
+    // segment the seek starts.
+    enum class Mapping { None, InForce, Seek };
+
     bool IsFilterEnabled() const;
     LONGLONG ToUpstream(LONGLONG time) const;
     LONGLONG ToDownstream(LONGLONG time) const;
-    // An upstream position after a seek to output time in the segment the seek starts.
-    LONGLONG ToSeekSegment(LONGLONG time) const;
+    Mapping MappingFor(DWORD currentFlags) const;
+    // A requested position in upstream time, and an upstream position as the caller is told
+    // it; `rate` is the effective rate, for the seek mapping.
+    LONGLONG RequestUpstream(LONGLONG time, Mapping mapping, double rate) const;
+    LONGLONG AnswerCaller(LONGLONG time, Mapping mapping, double rate) const;
     bool InMediaTimeFormat() const { return !m_frameFormat; }
 
     char m_timeFormatName[128] = "";
     CDynRateCtrl* m_filter;
-    LONGLONG m_lastRequestedCurrent = 0;
     bool m_frameFormat = false;
 };
