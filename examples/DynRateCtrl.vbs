@@ -1,15 +1,46 @@
 ' Drives the rate-control filter from a script by its registered name:
 '   cscript //nologo DynRateCtrl.vbs [rate]
 ' Register the module first (regsvr32 QMVDynRateCtrl.dll). Prints what it reads back, one
-' "name=value" a line; the exit code is 0 when every value read back is the one set.
+' "name=value" a line; the exit code is 0 when every value read back is the one set, the
+' number of values that did not otherwise, and 10 when the filter cannot be created.
 Option Explicit
+
+Const CannotCreateExitCode = 10
+
+' Why CreateObject failed, and how to fix it for this host's bitness: a 32-bit host finds
+' only the 32-bit build's registration, a 64-bit host only the 64-bit one's.
+Function CannotCreateMessage(reason)
+    Dim environment, bits, otherHost
+    Set environment = CreateObject("WScript.Shell").Environment("Process")
+    If environment("PROCESSOR_ARCHITECTURE") = "x86" Then
+        bits = "32"
+        If environment("PROCESSOR_ARCHITEW6432") <> "" Then
+            otherHost = "; or, if you registered the 64-bit build, run this script with" & _
+                " %SystemRoot%\System32\cscript.exe"
+        End If
+    Else
+        bits = "64"
+        otherHost = "; or, if you registered the 32-bit build, run this script with" & _
+            " %SystemRoot%\SysWOW64\cscript.exe"
+    End If
+    CannotCreateMessage = "DynRateCtrl.vbs: cannot create QMVDynRateCtrl.DynRateCtrl (" & _
+        reason & "). This " & bits & "-bit script host needs the " & bits & _
+        "-bit build registered: regsvr32 QMVDynRateCtrl.dll from that build's folder" & _
+        otherHost & "."
+End Function
 
 Dim rate, filter, failures
 rate = 2.5
 If WScript.Arguments.Count > 0 Then rate = CDbl(WScript.Arguments(0))
 failures = 0
 
+On Error Resume Next
 Set filter = CreateObject("QMVDynRateCtrl.DynRateCtrl")
+If Err.Number <> 0 Then
+    WScript.Echo CannotCreateMessage(Err.Description)
+    WScript.Quit CannotCreateExitCode
+End If
+On Error GoTo 0
 
 filter.Enable = True
 filter.Rate = rate

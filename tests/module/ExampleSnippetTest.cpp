@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../examples/UseInYourGraph.cpp"
 #include "common/Guids.h"
@@ -68,19 +69,71 @@ TEST(ExampleSnippetTest, ThePlayerPlaysAClipChangingTheRateWhileRunning) {
     EXPECT_LE(adjusted, inputDuration * 2);
 }
 
-TEST(ExampleSnippetTest, TheReadmeQuotesTheExampleWordForWord) {
-    const std::string example = ReadText(BuildDirPath(L"examples/UseInYourGraph.cpp"));
-    const std::string readme = ReadText(BuildDirPath(L"examples/README.md"));
-    ASSERT_FALSE(example.empty());
-    // Indented by four spaces, as a Markdown code block.
-    std::istringstream lines(example);
+// Indented by four spaces, as a Markdown code block.
+std::string AsCodeBlock(const std::string& text) {
+    std::istringstream lines(text);
     std::string quoted;
     std::string line;
     while (std::getline(lines, line)) {
         quoted += line.empty() ? "\n" : "    " + line + "\n";
     }
-    EXPECT_NE(std::string::npos, readme.find(quoted))
-        << "README.md must quote examples/UseInYourGraph.cpp";
+    return quoted;
+}
+
+// The code blocks of `document` that follow a line ending in `marker`, without their
+// indentation. A marker followed by text instead of code gives an empty block.
+std::vector<std::string> CodeBlocksAfter(const std::string& document, const std::string& marker) {
+    std::vector<std::string> blocks;
+    std::istringstream lines(document);
+    std::string line;
+    bool inBlock = false;
+    std::string block;
+    std::string blankLines;
+    while (std::getline(lines, line)) {
+        const bool code = line.rfind("    ", 0) == 0;
+        if (inBlock && code) {
+            block += blankLines + line.substr(4) + "\n";
+            blankLines.clear();
+            continue;
+        }
+        if (inBlock && line.empty()) {
+            blankLines += "\n";
+            continue;
+        }
+        if (inBlock) {
+            blocks.push_back(block);
+            block.clear();
+            blankLines.clear();
+            inBlock = false;
+        }
+        inBlock = line.size() >= marker.size() &&
+                  line.compare(line.size() - marker.size(), marker.size(), marker) == 0;
+    }
+    if (inBlock) {
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+TEST(ExampleSnippetTest, TheGuideQuotesTheExampleWordForWord) {
+    const std::string example = ReadText(BuildDirPath(L"examples/UseInYourGraph.cpp"));
+    const std::string guide = ReadText(BuildDirPath(L"examples/graph-example.md"));
+    ASSERT_FALSE(example.empty());
+    EXPECT_NE(std::string::npos, guide.find(AsCodeBlock(example)))
+        << "docs/graph-example.md must quote examples/UseInYourGraph.cpp";
+}
+
+// Each piece of code the README shows as taken from the example is in it as shown.
+TEST(ExampleSnippetTest, TheReadmeQuotesPiecesOfTheExampleWordForWord) {
+    const std::string example = ReadText(BuildDirPath(L"examples/UseInYourGraph.cpp"));
+    const std::string readme = ReadText(BuildDirPath(L"examples/README.md"));
+    const std::vector<std::string> pieces =
+        CodeBlocksAfter(readme, "(from `examples/UseInYourGraph.cpp`):");
+    ASSERT_EQ(2u, pieces.size()) << readme;
+    for (const std::string& piece : pieces) {
+        EXPECT_FALSE(piece.empty());
+        EXPECT_NE(std::string::npos, example.find(piece)) << piece;
+    }
 }
 
 } // namespace
