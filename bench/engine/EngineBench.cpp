@@ -14,7 +14,7 @@
 
 #include "BenchClock.h"
 #include "BenchStats.h"
-#include "filter/RateEngine.h"
+#include "retiming/RateEngine.h"
 
 using Microsoft::WRL::ComPtr;
 

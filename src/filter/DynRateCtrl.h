@@ -8,7 +8,7 @@
 #include "baseclasses/PersistStream.h"
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
-#include "filter/RateEngine.h"
+#include "retiming/RateEngine.h"
 #include "platform/WorkerThread.h"
 
 // The rate-control filter: an in-place video transform that passes every sample
@@ -76,15 +76,7 @@ public:
     // The filter's settings: "Enable", then "Rate".
     HRESULT Serialize(CQKArchive* archive) override;
 
-    // Position conversions for the seeking pass-through.
-    REFERENCE_TIME InputToOutputTime(REFERENCE_TIME time) {
-        return m_engine.InputToOutputTime(time);
-    }
-    REFERENCE_TIME OutputToInputTime(REFERENCE_TIME time) {
-        return m_engine.OutputToInputTime(time);
-    }
-
-    // The re-timing engine, for the pins and for tests.
+    // The re-timing engine, for the pins, the seeking pass-through and tests.
     CRateEngine& Engine() { return m_engine; }
 
 protected:

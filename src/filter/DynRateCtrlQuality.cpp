@@ -2,7 +2,7 @@
 #include "filter/DynRateCtrl.h"
 
 #include "baseclasses/TransformInputPin.h"
-#include "filter/TimeArithmetic.h"
+#include "retiming/TimeArithmetic.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "baseclasses/TransInPlaceInputPin.h"
 #include "filter/DynRateCtrl.h"
-#include "filter/DynSeekingPassThru.h"
+#include "retiming/DynSeekingPassThru.h"
 #include "platform/ResultMacros.h"
 
 CDynRateOutputPin::CDynRateOutputPin(CDynRateCtrl* filter, HRESULT* phr)
@@ -23,7 +23,7 @@ STDMETHODIMP CDynRateOutputPin::NonDelegatingQueryInterface(REFIID riid, void** 
     if (!m_seeking) {
         HRESULT hr = S_OK;
         CDynSeekingPassThru* seeking =
-            new (std::nothrow) CDynSeekingPassThru(nullptr, &hr, m_filter);
+            new (std::nothrow) CDynSeekingPassThru(nullptr, &hr, m_filter->Engine());
         if (seeking == nullptr) {
             return E_OUTOFMEMORY;
         }

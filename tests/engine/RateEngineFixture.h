@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "filter/RateEngine.h"
+#include "retiming/RateEngine.h"
 #include "support/PlatformSamples.h"
 
 constexpr REFERENCE_TIME NoStop = INT64_MAX;

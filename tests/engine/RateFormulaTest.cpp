@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/RateFormula.h"
-#include "filter/RateFormulaSse2.h"
+#include "retiming/RateFormula.h"
+#include "retiming/RateFormulaSse2.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "filter/TimeArithmetic.h"
+#include "retiming/TimeArithmetic.h"
 
 namespace {
 

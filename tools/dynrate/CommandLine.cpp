@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "dynrate/TimeText.h"
-#include "filter/RateEngine.h"
+#include "retiming/RateEngine.h"
 
 namespace {
 

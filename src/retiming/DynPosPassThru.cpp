@@ -1,4 +1,4 @@
-#include "filter/DynPosPassThru.h"
+#include "retiming/DynPosPassThru.h"
 
 #include <uuids.h>
 
@@ -7,8 +7,8 @@
 
 #include "common/Guids.h"
 #include "diag/Trace.h"
-#include "filter/DynRateCtrl.h"
-#include "filter/TimeArithmetic.h"
+#include "retiming/RateEngine.h"
+#include "retiming/TimeArithmetic.h"
 #include "platform/ResultMacros.h"
 
 namespace {
@@ -38,8 +38,8 @@ bool IsFormat(const GUID* format, const GUID& expected) {
 } // namespace
 
 CDynPosPassThru::CDynPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin* pin,
-                                 CDynRateCtrl* filter)
-    : CPosPassThru(name, outer, phr, pin), m_filter(filter) {}
+                                 CRateEngine& engine)
+    : CPosPassThru(name, outer, phr, pin), m_engine(engine) {}
 
 const char* CDynPosPassThru::TimeFormatName(const GUID* format) const {
     if (format == nullptr) {
@@ -54,17 +54,16 @@ const char* CDynPosPassThru::TimeFormatName(const GUID* format) const {
 }
 
 bool CDynPosPassThru::IsFilterEnabled() const {
-    VARIANT_BOOL enable = VARIANT_FALSE;
-    return SUCCEEDED(m_filter->get_Enable(&enable)) && enable == VARIANT_TRUE;
+    return m_engine.GetEnable() == CRateEngine::Enabled;
 }
 
 // The "no stop" marker means the end of the stream at any rate: it passes unconverted.
 LONGLONG CDynPosPassThru::ToUpstream(LONGLONG time) const {
-    return time != kNoStop && IsFilterEnabled() ? m_filter->OutputToInputTime(time) : time;
+    return time != kNoStop && IsFilterEnabled() ? m_engine.OutputToInputTime(time) : time;
 }
 
 LONGLONG CDynPosPassThru::ToDownstream(LONGLONG time) const {
-    return time != kNoStop && IsFilterEnabled() ? m_filter->InputToOutputTime(time) : time;
+    return time != kNoStop && IsFilterEnabled() ? m_engine.InputToOutputTime(time) : time;
 }
 
 CDynPosPassThru::Mapping CDynPosPassThru::MappingFor(DWORD currentFlags) const {
@@ -84,7 +83,7 @@ LONGLONG CDynPosPassThru::RequestUpstream(LONGLONG time, Mapping mapping, double
     }
     switch (mapping) {
     case Mapping::InForce:
-        return m_filter->OutputToInputTime(time);
+        return m_engine.OutputToInputTime(time);
     case Mapping::Seek:
         return RoundToTime(static_cast<double>(time) * rate);
     case Mapping::None:
@@ -100,7 +99,7 @@ LONGLONG CDynPosPassThru::AnswerCaller(LONGLONG time, Mapping mapping, double ra
     }
     switch (mapping) {
     case Mapping::InForce:
-        return m_filter->InputToOutputTime(time);
+        return m_engine.InputToOutputTime(time);
     case Mapping::Seek: {
         const REFERENCE_TIME converted = TruncateToTime(static_cast<double>(time) / rate);
         return converted < 0 ? 0 : converted;
@@ -158,7 +157,7 @@ STDMETHODIMP CDynPosPassThru::GetDuration(LONGLONG* duration) {
     RETURN_HR_IF_NULL(E_POINTER, duration);
     const HRESULT hr = CPosPassThru::GetDuration(duration);
     if (SUCCEEDED(hr) && InMediaTimeFormat()) {
-        m_filter->GetAdjustedDuration(duration);
+        *duration = m_engine.GetAdjustedDuration(*duration);
     }
     return hr;
 }
@@ -218,7 +217,7 @@ STDMETHODIMP CDynPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags
         return E_POINTER;
     }
     const Mapping mapping = MappingFor(currentFlags);
-    const double rate = m_filter->Engine().EffectiveRate();
+    const double rate = m_engine.EffectiveRate();
     const LONGLONG sentCurrent = RequestUpstream(current != nullptr ? *current : 0, mapping, rate);
     const LONGLONG sentStop = RequestUpstream(stop != nullptr ? *stop : 0, mapping, rate);
     LONGLONG answeredCurrent = AnswerCaller(sentCurrent, mapping, rate);

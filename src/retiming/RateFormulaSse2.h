@@ -7,7 +7,7 @@
 
 #include <emmintrin.h>
 
-#include "filter/RateFormula.h"
+#include "retiming/RateFormula.h"
 
 // The rate formula's terms laid out for SSE2: each held once for each lane, so that
 // a pair loads with one instruction, and the inverse rate with its rounding margin,

@@ -1,10 +1,10 @@
-#include "filter/RateEngine.h"
+#include "retiming/RateEngine.h"
 
 #include <cmath>
 
 #include "diag/Trace.h"
 #include "diag/TraceTimeText.h"
-#include "filter/TimeArithmetic.h"
+#include "retiming/TimeArithmetic.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "filter/RateFormula.h"
-#include "filter/RateFormulaSse2.h"
+#include "retiming/RateFormula.h"
+#include "retiming/RateFormulaSse2.h"
 #include "platform/CritSec.h"
 #include "platform/PublishedPair.h"
 

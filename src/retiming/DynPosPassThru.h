@@ -4,7 +4,7 @@
 
 #include "baseclasses/PosPassThru.h"
 
-class CDynRateCtrl;
+class CRateEngine;
 
 // Seeking of the filter's output pin: passes every call upstream and, while the
 // filter is enabled, converts positions, stop times and durations between the
@@ -12,7 +12,7 @@ class CDynRateCtrl;
 class CDynPosPassThru : public CPosPassThru {
 public:
     CDynPosPassThru(const char* name, IUnknown* outer, HRESULT* phr, IPin* pin,
-                    CDynRateCtrl* filter);
+                    CRateEngine& engine);
 
     STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
     STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
@@ -47,6 +47,6 @@ private:
     bool InMediaTimeFormat() const { return !m_frameFormat; }
 
     char m_timeFormatName[128] = "";
-    CDynRateCtrl* m_filter;
+    CRateEngine& m_engine;
     bool m_frameFormat = false;
 };

@@ -3,17 +3,17 @@
 
 #include "baseclasses/SeekingPassThru.h"
 
-class CDynRateCtrl;
+class CRateEngine;
 
 // The output pin's seeking object: its position pass-through is always a
-// CDynPosPassThru working for the filter.
+// CDynPosPassThru converting with the filter's engine.
 class CDynSeekingPassThru : public CSeekingPassThru {
 public:
-    CDynSeekingPassThru(const char* name, HRESULT* phr, CDynRateCtrl* filter);
+    CDynSeekingPassThru(const char* name, HRESULT* phr, CRateEngine& engine);
 
 protected:
     CPosPassThru* CreatePosPassThru(BOOL renderer, IPin* pin, HRESULT* phr) override;
 
 private:
-    CDynRateCtrl* m_filter;
+    CRateEngine& m_engine;
 };
