@@ -13,6 +13,7 @@
 #include "persist/PersistTestSupport.h"
 #include "platform/Bstr.h"
 #include "platform/ResultMacros.h"
+#include "support/UserNumberSymbols.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -37,6 +38,10 @@ std::string LocaleNumber(double value) {
 
 CBstr WideText(const std::string& text) {
     return CBstr(std::wstring(text.begin(), text.end()));
+}
+
+std::string NarrowText(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
 }
 
 // The header of the filter's section in an INI file.
@@ -100,6 +105,22 @@ protected:
         ASSERT_EQ(text.size(), written);
     }
 
+    static std::string ReadFileText(const std::string& path) {
+        std::string text;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return text;
+        }
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got != 0) {
+            text.append(chunk, got);
+        }
+        CloseHandle(file);
+        return text;
+    }
+
     void SetValues(bool enable, double rate) {
         ASSERT_EQ(S_OK, m_control->put_Enable(enable ? VARIANT_TRUE : VARIANT_FALSE));
         ASSERT_EQ(S_OK, m_control->put_Rate(rate));
@@ -134,6 +155,15 @@ protected:
                   RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKeyPath, name, REG_SZ, text.c_str(),
                                   static_cast<DWORD>(text.size() + 1)));
     }
+    static std::string SavedRegistryText(const char* name) {
+        char text[64] = {};
+        DWORD size = sizeof(text);
+        if (RegGetValueA(HKEY_CURRENT_USER, kSettingsKeyPath, name, RRF_RT_REG_SZ, nullptr, text,
+                         &size) != ERROR_SUCCESS) {
+            return std::string();
+        }
+        return text;
+    }
 
     // Loads the filter's IPersistStream data from `stream`.
     HRESULT LoadPersistStream(IStream* stream) {
@@ -141,6 +171,10 @@ protected:
         RETURN_IF_FAILED(m_filter.As(&persist));
         return persist->Load(stream);
     }
+
+    // The filter as the owner of its settings, for the media the common interface does not
+    // write.
+    IQKSerializable* SettingsOwner() { return static_cast<CDynRateCtrl*>(m_filter.Get()); }
 
     ComPtr<IBaseFilter> m_filter;
     ComPtr<IQMVDynRateCtrl> m_control;
@@ -373,6 +407,9 @@ TEST_F(SettingsTransferTest, FailedLoadLeavesTheSettingsAsTheyWere) {
         {"INI file with a rate that is no number",
          [&] { return ImportText(ini, kIniSection + "Enable=-1\r\nRate=fast\r\n"); },
          DISP_E_TYPEMISMATCH},
+        {"INI file with a rate of two decimal marks",
+         [&] { return ImportText(ini, kIniSection + "Enable=-1\r\nRate=2,5.0\r\n"); },
+         DISP_E_TYPEMISMATCH},
         {"XML file without PARAMETERS",
          [&] { return ImportText(xml, "<doc><Enable>-1</Enable><Rate>2</Rate></doc>"); }, E_FAIL},
         {"XML file with a flag that is no number",
@@ -454,6 +491,79 @@ TEST_F(SettingsTransferTest, LoadedFlagIsStoredAsTheSetterStoresIt) {
             LONGLONG duration = 1000;
             ASSERT_EQ(S_OK, m_control->GetAdjustedDuration(&duration));
             EXPECT_EQ(flag.adjustedDuration, duration);
+        }
+    }
+}
+
+// These tests run in the test program's own run and once more in a process started with a
+// German user locale (tests/CMakeLists.txt), which asks for it through QMV_TEST_USER_LOCALE;
+// the fixture checks that the process has the locale it was asked for.
+class SettingsAcrossLocalesTest : public SettingsTransferTest {
+protected:
+    void SetUp() override {
+        char wanted[LOCALE_NAME_MAX_LENGTH] = {};
+        if (GetEnvironmentVariableA("QMV_TEST_USER_LOCALE", wanted, sizeof(wanted)) != 0) {
+            wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+            ASSERT_NE(0, GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH));
+            ASSERT_EQ(std::string(wanted), NarrowText(name));
+        }
+        SettingsTransferTest::SetUp();
+    }
+};
+
+// Settings written by a user whose numbers have the other decimal mark ("2,5" where this
+// user writes "2.5", or the other way round) load with the rate they were written with, on
+// every text medium; a file or a profile keeps its meaning when it moves.
+TEST_F(SettingsAcrossLocalesTest, RateWrittenWithEitherDecimalMarkLoadsAsWritten) {
+    const std::string ini = TempPath("locale.ini");
+    const std::string xml = TempPath("locale.xml");
+    const auto textBetween = [](const std::string& text, const std::string& open,
+                                const std::string& close) {
+        const size_t start = text.find(open);
+        const size_t end = text.find(close);
+        if (start == std::string::npos || end == std::string::npos || end < start) {
+            return std::string();
+        }
+        return text.substr(start + open.size(), end - start - open.size());
+    };
+    const struct {
+        const char* medium;
+        std::function<HRESULT()> save;
+        std::function<std::string()> savedRate;
+        std::function<HRESULT()> load;
+    } media[] = {
+        {"XML file", [&] { return Export(xml); },
+         [&] { return textBetween(ReadFileText(xml), "<Rate>", "</Rate>"); },
+         [&] { return Import(xml); }},
+        {"INI file",
+         [&] { return CQKPersistenceImpl().SaveIni(ini.c_str(), kFilterName, SettingsOwner()); },
+         [&] {
+             char text[64] = {};
+             GetPrivateProfileStringA(kFilterName, "Rate", "", text, sizeof(text), ini.c_str());
+             return std::string(text);
+         },
+         [&] { return Import(ini); }},
+        {"registry", [&] { return m_common->CommitSettings(); },
+         [&] { return SavedRegistryText("Rate"); }, [&] { return m_common->LoadSettings(); }},
+    };
+    const std::wstring ownMark = UserDecimalMark();
+    const std::wstring otherMark = OtherDecimalMark();
+    for (const auto& medium : media) {
+        for (const std::wstring& writerMark : {otherMark, ownMark}) {
+            SCOPED_TRACE(std::string(medium.medium) + " written with '" + NarrowText(writerMark) +
+                         "' read with '" + NarrowText(ownMark) + "'");
+            SetValues(false, 2.5);
+            {
+                const CUserNumberSymbols writer(writerMark.c_str(),
+                                                writerMark == L"." ? L"," : L".");
+                ASSERT_TRUE(writer.Applied());
+                ASSERT_EQ(S_OK, medium.save());
+            }
+            ASSERT_EQ(UserDecimalMark(), ownMark);
+            EXPECT_EQ("2" + NarrowText(writerMark) + "5", medium.savedRate());
+            SetValues(true, 1.0);
+            EXPECT_EQ(S_OK, medium.load());
+            ExpectValues(VARIANT_FALSE, 2.5);
         }
     }
 }
