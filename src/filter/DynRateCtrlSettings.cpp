@@ -20,6 +20,20 @@ double PlayableRate(double rate) {
     return rate > CRateEngine::MaxRate ? CRateEngine::MaxRate : rate;
 }
 
+// The flag as the setter stores it: any non-zero value enables. Loads store it the same way,
+// so a script that reads "True" meets a filter that re-times.
+VARIANT_BOOL StoredFlag(VARIANT_BOOL enable) {
+    return enable != VARIANT_FALSE ? CRateEngine::Enabled : VARIANT_FALSE;
+}
+
+// Reads both values into the caller's variables, which hold the defaults for what a medium
+// does not deliver (a short stream); the first failure ends the read.
+HRESULT ReadSettings(IQKPersistence* medium, VARIANT_BOOL* enable, double* rate) {
+    RETURN_IF_FAILED(medium->Read(enable, sizeof(*enable), "Enable", PERSIST_VALUE, VT_I2));
+    RETURN_IF_FAILED(medium->Read(rate, sizeof(*rate), "Rate", PERSIST_VALUE, VT_R8));
+    return S_OK;
+}
+
 } // namespace
 
 STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
@@ -29,7 +43,7 @@ STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
 }
 
 STDMETHODIMP CDynRateCtrl::put_Enable(VARIANT_BOOL enable) {
-    m_engine.ChangeEnable(enable != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+    m_engine.ChangeEnable(StoredFlag(enable));
     return S_OK;
 }
 
@@ -67,24 +81,16 @@ STDMETHODIMP CDynRateCtrl::GetAdjustedDuration(LONGLONG* refTime) {
     return S_OK;
 }
 
-// A load starts from the defaults, so values missing from the medium keep them, and stores
-// the final pair once; the lock is not held while the medium works.
+// A load stores the pair only when both values were read, once, so a failed load leaves the
+// settings as they were; the lock is not held while the medium works.
 HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
     IQKPersistence* medium = archive->Persistence;
     if (archive->Direction == ARCHIVE_LOAD) {
         VARIANT_BOOL enable = CRateEngine::Enabled;
         double rate = CRateEngine::DefaultRate;
-        HRESULT hr = medium->Read(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2);
-        if (FAILED(hr)) {
-            enable = CRateEngine::Enabled;
-        } else {
-            hr = medium->Read(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8);
-            if (FAILED(hr)) {
-                rate = CRateEngine::DefaultRate;
-            }
-        }
-        m_engine.StoreSettings(enable, PlayableRate(rate));
-        return FAILED(hr) ? hr : S_OK;
+        RETURN_IF_FAILED(ReadSettings(medium, &enable, &rate));
+        m_engine.StoreSettings(StoredFlag(enable), PlayableRate(rate));
+        return S_OK;
     }
     const VARIANT_BOOL enable = m_engine.GetEnable();
     RETURN_IF_FAILED(medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2));

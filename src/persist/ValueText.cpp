@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "persist/DecimalMark.h"
 #include "platform/ResultMacros.h"
 #include "platform/TextConversion.h"
 
@@ -95,16 +96,25 @@ HRESULT TextToValue(const std::wstring& text, void* data, LONG size, DWORD vt) {
     if (!IsScalarType(vt)) {
         return E_FAIL;
     }
+    const bool real = IsRealType(vt);
+    std::wstring source = text;
+    if (real) {
+        RETURN_IF_FAILED(TextWithPointMark(text, &source));
+    }
     CVariant value;
     V_VT(value.Get()) = VT_BSTR;
-    V_BSTR(value.Get()) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    V_BSTR(value.Get()) = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
     if (V_BSTR(value.Get()) == nullptr) {
         V_VT(value.Get()) = VT_EMPTY;
         return E_OUTOFMEMORY;
     }
     // A text that is no value of the type fails with the conversion's reason; the target
-    // keeps what it held, as for a missing value.
-    RETURN_IF_FAILED(VariantChangeType(value.Get(), value.Get(), 0, static_cast<VARTYPE>(vt)));
+    // keeps what it held, as for a missing value. A real number, its mark now '.', is read
+    // by the invariant locale, whose thousands separator no longer occurs in it.
+    const LCID locale = real ? LOCALE_INVARIANT : LOCALE_USER_DEFAULT;
+    const USHORT flags = real ? VARIANT_NOUSEROVERRIDE : 0;
+    RETURN_IF_FAILED(
+        VariantChangeTypeEx(value.Get(), value.Get(), locale, flags, static_cast<VARTYPE>(vt)));
     if (size > 0) {
         memcpy(data, value.ValueArea(), static_cast<size_t>(size));
     }

@@ -133,18 +133,19 @@ TEST_F(FilterObjectTest, StreamFormIsTheVersionFieldAndTenBytes) {
     EXPECT_EQ(S_FALSE, persist->IsDirty());
 }
 
-TEST_F(FilterObjectTest, StreamLoadStoresTheValuesAsRead) {
+// The flag is stored by the setter's rule: a loaded 1 enables, as the getter then tells.
+TEST_F(FilterObjectTest, StreamLoadStoresTheValuesRead) {
     std::vector<BYTE> bytes = VersionField();
-    const BYTE disabledAt25[] = {0x01, 0x00, 0, 0, 0, 0, 0, 0, 0x04, 0x40};
-    bytes.insert(bytes.end(), std::begin(disabledAt25), std::end(disabledAt25));
+    const BYTE enabledAt25[] = {0x01, 0x00, 0, 0, 0, 0, 0, 0, 0x04, 0x40};
+    bytes.insert(bytes.end(), std::begin(enabledAt25), std::end(enabledAt25));
     ASSERT_EQ(S_OK, LoadStream(bytes));
     VARIANT_BOOL enable = 0;
     double rate = 0;
     ASSERT_EQ(S_OK, m_control->get_Enable(&enable));
     ASSERT_EQ(S_OK, m_control->get_Rate(&rate));
-    EXPECT_EQ(1, enable); // not normalised, and counts as disabled
+    EXPECT_EQ(VARIANT_TRUE, enable);
     EXPECT_EQ(2.5, rate);
-    EXPECT_EQ(1.0, m_object->Engine().EffectiveRate());
+    EXPECT_EQ(2.5, m_object->Engine().EffectiveRate());
 
     // Only the flag stored: the rate goes back to its default.
     bytes.resize(24 + 2);

@@ -145,18 +145,22 @@ double StoredRate(double rate) {
     return rate < 0.01 ? 0.01 : (rate > 10.0 ? 10.0 : rate);
 }
 
-// Saved settings are the loaded ones as stored: the same flag, the rate bits kept when in
-// range, else the clamped rate.
+// Saved settings are the loaded ones as stored: the flag by the setter's rule (any non-zero
+// value enables), the rate bits kept when in range, else the clamped rate.
 void ExpectStoredSettings(const std::vector<BYTE>& loaded, const std::vector<BYTE>& saved) {
     ASSERT_EQ(kSettingsBytes, saved.size());
+    short loadedFlag = 0;
+    short savedFlag = 0;
     double loadedRate = 0;
     double savedRate = 0;
+    std::memcpy(&loadedFlag, loaded.data(), sizeof(loadedFlag));
+    std::memcpy(&savedFlag, saved.data(), sizeof(savedFlag));
     std::memcpy(&loadedRate, loaded.data() + 2, sizeof(loadedRate));
     std::memcpy(&savedRate, saved.data() + 2, sizeof(savedRate));
-    EXPECT_EQ(std::vector<BYTE>(loaded.begin(), loaded.begin() + 2),
-              std::vector<BYTE>(saved.begin(), saved.begin() + 2));
+    EXPECT_EQ(loadedFlag != 0 ? VARIANT_TRUE : VARIANT_FALSE, savedFlag);
     if (StoredRate(loadedRate) == loadedRate) {
-        EXPECT_EQ(loaded, saved);
+        EXPECT_EQ(std::vector<BYTE>(loaded.begin() + 2, loaded.end()),
+                  std::vector<BYTE>(saved.begin() + 2, saved.end()));
     } else {
         EXPECT_EQ(StoredRate(loadedRate), savedRate) << "loaded rate " << loadedRate;
     }

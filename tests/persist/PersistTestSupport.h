@@ -3,6 +3,7 @@
 #include <objidl.h>
 #include <wrl/client.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,4 +273,26 @@ private:
     ULONG m_bytesPerRead;
     ULONG m_writeBudget;
     volatile LONG m_refs = 0;
+};
+
+// A memory stream whose reads fail with STG_E_READFAULT once they would pass the first
+// `readable` bytes.
+class CReadFaultStream : public CTrickleStream {
+public:
+    CReadFaultStream(const std::vector<BYTE>& bytes, ULONG readable)
+        : CTrickleStream(bytes, ULONG_MAX, 0), m_readable(readable) {}
+
+    STDMETHODIMP Read(void* data, ULONG count, ULONG* got) override {
+        if (count > m_readable) {
+            if (got != nullptr) {
+                *got = 0;
+            }
+            return STG_E_READFAULT;
+        }
+        m_readable -= count;
+        return CTrickleStream::Read(data, count, got);
+    }
+
+private:
+    ULONG m_readable;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "persist/ValueText.h"
+#include "support/UserNumberSymbols.h"
 
 namespace {
 
@@ -66,6 +67,49 @@ TEST(ValueText, TextThatDoesNotConvertFailsAndLeavesTheTarget) {
         EXPECT_TRUE(FAILED(TextToValue(c.text, &target, size, c.vt))) << c.what;
         EXPECT_EQ(target, 0x0123456789ABCDEF) << c.what;
     }
+}
+
+// A real number is read with '.' or ',' as its decimal mark, whichever locale wrote it, and with
+// the user's own mark; it has no thousands, so a second mark is no number.
+TEST(ValueText, RealNumbersReadWithEitherDecimalMark) {
+    const struct {
+        const wchar_t* text;
+        HRESULT result;
+        double value;
+    } cases[] = {
+        {L"2.5", S_OK, 2.5},
+        {L"2,5", S_OK, 2.5},
+        {L"0,01", S_OK, 0.01},
+        {L"-1,25E+01", S_OK, -12.5},
+        {L"10", S_OK, 10.0},
+        {L"2,5.0", DISP_E_TYPEMISMATCH, 0},
+        {L"1.000,5", DISP_E_TYPEMISMATCH, 0},
+        {L"1,000,000", DISP_E_TYPEMISMATCH, 0},
+        {L"2..5", DISP_E_TYPEMISMATCH, 0},
+        {L"2,5x", DISP_E_TYPEMISMATCH, 0},
+    };
+    for (const auto& c : cases) {
+        double r8 = -7;
+        EXPECT_EQ(TextToValue(c.text, &r8, sizeof(r8), VT_R8), c.result) << c.text;
+        EXPECT_EQ(r8, c.result == S_OK ? c.value : -7) << c.text;
+        float r4 = -7;
+        EXPECT_EQ(TextToValue(c.text, &r4, sizeof(r4), VT_R4), c.result) << c.text;
+        EXPECT_EQ(r4, c.result == S_OK ? static_cast<float>(c.value) : -7.0f) << c.text;
+    }
+}
+
+// A user whose decimal mark is neither '.' nor ',' reads back what the conversion wrote.
+TEST(ValueText, RealNumberWithTheUsersOwnMarkReadsBack) {
+    const CUserNumberSymbols symbols(L"/", L" ");
+    ASSERT_TRUE(symbols.Applied());
+    const double value = 2.5;
+    std::wstring text;
+    ASSERT_EQ(ValueToText(&value, sizeof(value), VT_R8, &text), S_OK);
+    ASSERT_EQ(text, L"2/5");
+    double back = 0;
+    ASSERT_EQ(TextToValue(text, &back, sizeof(back), VT_R8), S_OK);
+    EXPECT_EQ(back, 2.5);
+    EXPECT_EQ(TextToValue(L"2/5,1", &back, sizeof(back), VT_R8), DISP_E_TYPEMISMATCH);
 }
 
 // Only scalars within a VARIANT's 8-byte value area are values.
