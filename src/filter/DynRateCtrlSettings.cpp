@@ -1,24 +1,11 @@
 // The rate-control interface and the filter's settings.
 #include "filter/DynRateCtrl.h"
 
-#include <cmath>
-
+#include "common/RateRange.h"
 #include "diag/Trace.h"
 #include "platform/ResultMacros.h"
 
 namespace {
-
-// A loaded rate as it is stored: within the interface's bounds, not a number as the default,
-// so the getter, the page and the playback agree.
-double PlayableRate(double rate) {
-    if (std::isnan(rate)) {
-        return CRateEngine::DefaultRate;
-    }
-    if (rate < CRateEngine::MinRate) {
-        return CRateEngine::MinRate;
-    }
-    return rate > CRateEngine::MaxRate ? CRateEngine::MaxRate : rate;
-}
 
 // The flag as the setter stores it: any non-zero value enables. Loads store it the same way,
 // so a script that reads "True" meets a filter that re-times.
@@ -55,7 +42,7 @@ STDMETHODIMP CDynRateCtrl::get_Rate(double* rate) {
 
 // Refuses rates outside 0.01 to 10 with S_FALSE, which scripts do not see as an error.
 STDMETHODIMP CDynRateCtrl::put_Rate(double rate) {
-    if (std::isnan(rate) || rate < CRateEngine::MinRate || rate > CRateEngine::MaxRate) {
+    if (!IsRateInRange(rate)) {
         return S_FALSE;
     }
     if (m_engine.ChangeRate(rate)) {
@@ -71,7 +58,7 @@ STDMETHODIMP CDynRateCtrl::ResetToDefaultsEx(QMVDynRate_APILEVEL /*apiLevel*/) {
     if (state == State_Running) {
         return VFW_E_WRONG_STATE;
     }
-    m_engine.StoreSettings(CRateEngine::Enabled, CRateEngine::DefaultRate);
+    m_engine.StoreSettings(CRateEngine::Enabled, kDefaultRate);
     return S_OK;
 }
 
@@ -87,9 +74,9 @@ HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
     IQKPersistence* medium = archive->Persistence;
     if (archive->Direction == ARCHIVE_LOAD) {
         VARIANT_BOOL enable = CRateEngine::Enabled;
-        double rate = CRateEngine::DefaultRate;
+        double rate = kDefaultRate;
         RETURN_IF_FAILED(ReadSettings(medium, &enable, &rate));
-        m_engine.StoreSettings(StoredFlag(enable), PlayableRate(rate));
+        m_engine.StoreSettings(StoredFlag(enable), rate);
         return S_OK;
     }
     const VARIANT_BOOL enable = m_engine.GetEnable();

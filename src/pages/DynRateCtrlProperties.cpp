@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/RateRange.h"
 #include "pages/FrameHelpHook.h"
 #include "pages/HelpLookup.h"
 #include "pages/PageHelpFile.h"
@@ -197,16 +198,16 @@ void CDynRateCtrlProperties::OnEditNotification(WORD code) {
         break;
     case EN_CHANGE:
         // Applied while typing only when in range; anything else waits for the focus loss.
-        if (value >= MinPageRate && value <= MaxPageRate) {
-            m_currentRate = ClampRate(value);
+        if (IsRateInRange(value)) {
+            m_currentRate = value;
             MoveTrackbarTo(m_currentRate);
             PutRate(m_currentRate);
             SetDirty();
         }
         break;
     case EN_KILLFOCUS:
-        if (value < MinPageRate || value > MaxPageRate) {
-            m_currentRate = ClampRate(m_rateAtFocus);
+        if (!IsRateInRange(value)) {
+            m_currentRate = PlayableRate(m_rateAtFocus);
             MoveTrackbarTo(m_currentRate);
             PutRate(m_currentRate);
             SetDirty();

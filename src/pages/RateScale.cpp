@@ -17,16 +17,6 @@ double RateOfTrackbarPosition(int position) {
     return position <= 100 ? position / 100.0 : (position - 90) / 10.0;
 }
 
-double ClampRate(double rate) {
-    if (rate > MaxPageRate) {
-        return MaxPageRate;
-    }
-    if (rate < MinPageRate) {
-        return MinPageRate;
-    }
-    return rate;
-}
-
 std::string FormatRate(double rate) {
     // 20 bytes with the terminator, as the edit box holds.
     char text[20];

@@ -10,13 +10,9 @@ const int RateTrackbarTicks[] = {50, 100, 110};
 // Positions named by the marks of the scale text under the trackbar, in text order.
 const int RateScaleMarkPositions[] = {1, 50, 100, 110, 190};
 
-const double MinPageRate = 0.01;
-const double MaxPageRate = 10.0;
-
 // Truncated, not rounded: 0.29 lies just below 29 hundredths and gives 28.
 int TrackbarPositionOfRate(double rate);
 double RateOfTrackbarPosition(int position);
-double ClampRate(double rate);
 
 // The rate as the edit box shows it, "%.2f".
 std::string FormatRate(double rate);

@@ -6,27 +6,8 @@
 #include "diag/TraceTimeText.h"
 #include "retiming/TimeArithmetic.h"
 
-namespace {
-
-// A stored rate outside the interface's bounds (only a settings load can store
-// one) never reaches the arithmetic as such.
-double SanitizedRate(double rate) {
-    if (std::isnan(rate)) {
-        return CRateEngine::DefaultRate;
-    }
-    if (rate < CRateEngine::MinRate) {
-        return CRateEngine::MinRate;
-    }
-    if (rate > CRateEngine::MaxRate) {
-        return CRateEngine::MaxRate;
-    }
-    return rate;
-}
-
-} // namespace
-
 double CRateEngine::EffectiveRateLocked() const {
-    return m_enable == Enabled ? SanitizedRate(m_rate) : 1.0;
+    return m_enable == Enabled ? m_rate : 1.0;
 }
 
 CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
@@ -51,7 +32,7 @@ REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
 }
 
 CRateEngine::CRateEngine() {
-    SetFormula(DefaultRate, 0, 0);
+    SetFormula(kDefaultRate, 0, 0);
 }
 
 void CRateEngine::SetFormula(double rate, REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
@@ -238,11 +219,12 @@ bool CRateEngine::ChangeEnable(VARIANT_BOOL enable) {
 }
 
 bool CRateEngine::ChangeRate(double rate) {
+    const double playable = PlayableRate(rate);
     CAutoLock lock(&m_rateLock);
-    if (rate == m_rate) {
+    if (playable == m_rate) {
         return false;
     }
-    m_rate = rate;
+    m_rate = playable;
     SettingChangedLocked(true);
     return true;
 }
@@ -255,7 +237,7 @@ void CRateEngine::StoreEnable(VARIANT_BOOL enable) {
 
 void CRateEngine::StoreRate(double rate) {
     CAutoLock lock(&m_rateLock);
-    m_rate = rate;
+    m_rate = PlayableRate(rate);
     SettingChangedLocked(false);
 }
 
@@ -263,7 +245,7 @@ void CRateEngine::StoreSettings(VARIANT_BOOL enable, double rate) {
     CAutoLock lock(&m_rateLock);
     const double before = EffectiveRateLocked();
     m_enable = enable;
-    m_rate = rate;
+    m_rate = PlayableRate(rate);
     SettingChangedLocked(EffectiveRateLocked() != before);
 }
 

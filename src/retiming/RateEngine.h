@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/RateRange.h"
 #include "retiming/RateFormula.h"
 #include "retiming/RateFormulaSse2.h"
 #include "platform/CritSec.h"
@@ -36,9 +37,6 @@ class CRateEngine {
 public:
     // The enable flag counts as enabled only when it holds this value.
     static constexpr VARIANT_BOOL Enabled = VARIANT_TRUE;
-    static constexpr double DefaultRate = 1.0;
-    static constexpr double MinRate = 0.01;
-    static constexpr double MaxRate = 10.0;
 
     // What the quality thread reads in one hold of the lock.
     struct QualityInputs {
@@ -109,6 +107,8 @@ public:
     VARIANT_BOOL GetEnable();
     double GetRate();
     bool ChangeEnable(VARIANT_BOOL enable);
+    // Every rate stored is made playable first (common/RateRange.h), so the arithmetic never
+    // sees one outside the range.
     bool ChangeRate(double rate);
     void StoreEnable(VARIANT_BOOL enable);
     void StoreRate(double rate);
@@ -159,7 +159,7 @@ private:
     // Settings side, under the rate lock.
     CCritSec m_rateLock{"RateEngine.h: CRateEngine.m_rateLock"};
     VARIANT_BOOL m_enable = Enabled;
-    double m_rate = DefaultRate;
+    double m_rate = kDefaultRate;
     bool m_transitionPending = false;
     REFERENCE_TIME m_inputSegmentStart = 0;
     REFERENCE_TIME m_outputSegmentStart = 0;

@@ -285,10 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                    LimitCase::AdjustedDuration, NoStop, NoStop})),
     LimitTable::Name);
 
-TEST_F(RateEngineTest, EffectiveRateClampsStoredValuesButKeepsThem) {
+// The engine is the one place a rate is made playable: whatever way it is stored, the
+// getter, the arithmetic and the quality thread see the same rate within the range.
+TEST_F(RateEngineTest, StoredRatesAreMadePlayable) {
     struct {
         double stored;
-        double effective;
+        double playable;
     } cases[] = {{0.0, 0.01},
                  {-3.0, 0.01},
                  {25.0, 10.0},
@@ -296,9 +298,13 @@ TEST_F(RateEngineTest, EffectiveRateClampsStoredValuesButKeepsThem) {
                  {2.5, 2.5}};
     for (const auto& c : cases) {
         engine.StoreRate(c.stored);
-        EXPECT_EQ(engine.EffectiveRate(), c.effective) << c.stored;
-        const double kept = engine.GetRate();
-        EXPECT_TRUE(kept == c.stored || (std::isnan(kept) && std::isnan(c.stored)));
+        EXPECT_EQ(engine.EffectiveRate(), c.playable) << c.stored;
+        EXPECT_EQ(engine.GetRate(), c.playable) << c.stored;
+        engine.StoreSettings(CRateEngine::Enabled, c.stored);
+        EXPECT_EQ(engine.GetRate(), c.playable) << c.stored;
+        engine.StoreRate(4.0);
+        engine.ChangeRate(c.stored);
+        EXPECT_EQ(engine.GetRate(), c.playable) << c.stored;
     }
     engine.StoreRate(4.0);
     engine.StoreEnable(1); // only -1 counts as enabled

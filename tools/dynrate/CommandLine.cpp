@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "dynrate/TimeText.h"
-#include "retiming/RateEngine.h"
+#include "common/RateRange.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ std::wstring WideText(const std::string& text) {
 
 std::string RangeText() {
     char text[64];
-    std::snprintf(text, sizeof text, "%g to %g", CRateEngine::MinRate, CRateEngine::MaxRate);
+    std::snprintf(text, sizeof text, "%g to %g", kMinimumRate, kMaximumRate);
     return text;
 }
 
 // Every rate must be one the filter takes; an entry outside is named.
 bool CheckRates(const CRateSchedule& schedule, bool single, std::string* error) {
     for (const CRateSchedule::Change& change : schedule.Changes()) {
-        if (change.rate >= CRateEngine::MinRate && change.rate <= CRateEngine::MaxRate) {
+        if (IsRateInRange(change.rate)) {
             continue;
         }
         char rate[32];
