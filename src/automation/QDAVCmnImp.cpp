@@ -13,7 +13,7 @@ CQDAVCmnImp::CQDAVCmnImp(const char* settingsKeyPath, HRESULT* phr) {
         return;
     }
     const HRESULT hr = CallAtComBoundary([&] {
-        const std::wstring path = AnsiToWide(settingsKeyPath);
+        const std::wstring path = AnsiToWideOrThrow(settingsKeyPath);
         *m_settingsKeyPath.Receive() =
             SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
         return m_settingsKeyPath.Get() != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -55,8 +55,8 @@ STDMETHODIMP CQDAVCmnImp::ExportSettings(BSTR fileName) {
     CBstr filterName;
     RETURN_IF_FAILED(get_FilterName(filterName.Receive()));
     return CallAtComBoundary([&] {
-        return m_persistence.SaveXml(WideToAnsi(fileName).c_str(),
-                                     WideToAnsi(filterName.Get()).c_str(), this);
+        return m_persistence.SaveXml(WideToAnsiOrThrow(fileName).c_str(),
+                                     WideToAnsiOrThrow(filterName.Get()).c_str(), this);
     });
 }
 
@@ -64,11 +64,11 @@ STDMETHODIMP CQDAVCmnImp::ExportSettings(BSTR fileName) {
 // included, through the INI reader with the filter's name as the section.
 STDMETHODIMP CQDAVCmnImp::ImportSettings(BSTR fileName) {
     return CallAtComBoundary([&] {
-        const std::string narrowFile = WideToAnsi(fileName);
+        const std::string narrowFile = WideToAnsiOrThrow(fileName);
         const bool isXml = CQKXMLFilePersistence::IsXmlFile(narrowFile.c_str());
         CBstr filterName;
         RETURN_IF_FAILED(get_FilterName(filterName.Receive()));
-        const std::string section = WideToAnsi(filterName.Get());
+        const std::string section = WideToAnsiOrThrow(filterName.Get());
         if (isXml) {
             return m_persistence.LoadXml(narrowFile.c_str(), section.c_str(), this);
         }
@@ -80,8 +80,8 @@ STDMETHODIMP CQDAVCmnImp::LoadSettings() {
     CBstr keyPath;
     RETURN_IF_FAILED(GetSettingsKeyPath(keyPath.Receive()));
     return CallAtComBoundary([&] {
-        return m_persistence.LoadRegReadable(HKEY_CURRENT_USER, WideToAnsi(keyPath.Get()).c_str(),
-                                             this);
+        return m_persistence.LoadRegReadable(HKEY_CURRENT_USER,
+                                             WideToAnsiOrThrow(keyPath.Get()).c_str(), this);
     });
 }
 
@@ -89,8 +89,8 @@ STDMETHODIMP CQDAVCmnImp::CommitSettings() {
     CBstr keyPath;
     RETURN_IF_FAILED(GetSettingsKeyPath(keyPath.Receive()));
     return CallAtComBoundary([&] {
-        return m_persistence.SaveRegReadable(HKEY_CURRENT_USER, WideToAnsi(keyPath.Get()).c_str(),
-                                             this);
+        return m_persistence.SaveRegReadable(HKEY_CURRENT_USER,
+                                             WideToAnsiOrThrow(keyPath.Get()).c_str(), this);
     });
 }
 

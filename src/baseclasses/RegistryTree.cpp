@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 #include "platform/TextConversion.h"
 #include "platform/UniqueHandle.h"
@@ -16,8 +16,8 @@ HRESULT DeleteKeyItself(HKEY root, const char* path) {
     if (path == nullptr) {
         return E_INVALIDARG; // an empty name would delete root itself
     }
-    return GuardedCall(
-        [&] { return HRESULT_FROM_WIN32(RegDeleteKeyW(root, AnsiToWide(path).c_str())); });
+    return CallAtComBoundary(
+        [&] { return HRESULT_FROM_WIN32(RegDeleteKeyW(root, AnsiToWideOrThrow(path).c_str())); });
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "diag/TraceWriter.h"
 #include "platform/BaseBuffer.h"
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -74,8 +74,8 @@ TraceWriter* TakeWriterReference(TraceWriterBlock* block, const WCHAR* path) {
 
 bool FormatTraceBlockName(const WCHAR* path, int number, char* out, size_t outSize) {
     std::string narrowPath;
-    const HRESULT converted = GuardedCall([&] {
-        narrowPath = WideToAnsi(path);
+    const HRESULT converted = CallAtComBoundary([&] {
+        narrowPath = WideToAnsiOrThrow(path);
         return S_OK;
     });
     // The path part has room for MAX_PATH characters of two bytes.

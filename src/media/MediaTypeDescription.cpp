@@ -15,7 +15,7 @@
 #include "media/FourCC.h"
 #include "media/QgryFormat.h"
 #include "diag/Trace.h"
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -245,8 +245,8 @@ const char* GetGuidText(const GUID& guid) {
     std::string narrow;
     HRESULT hr = StringFromGUID2(guid, wide, 39) != 0 ? S_OK : E_FAIL;
     if (SUCCEEDED(hr)) {
-        hr = GuardedCall([&] {
-            narrow = WideToAnsi(wide);
+        hr = CallAtComBoundary([&] {
+            narrow = WideToAnsiOrThrow(wide);
             return S_OK;
         });
     }

@@ -42,7 +42,7 @@ HRESULT RegisterFilterProgIds(const CModuleDescription& module, REFCLSID clsid,
     // The key names are built in memory: running out of it is an answer, not an exception
     // out of DllRegisterServer.
     return CallAtComBoundary([&] {
-        const std::string name = WideToAnsi(displayName);
+        const std::string name = WideToAnsiOrThrow(displayName);
         const std::string progId = module.progId;
         const std::string versionedProgId = module.versionedProgId;
         const std::string classId = ClassIdText(clsid);

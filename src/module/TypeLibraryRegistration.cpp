@@ -80,7 +80,8 @@ HRESULT Q_RegisterTypeLibrary(const WCHAR* path, BOOL showMessages) {
     if (FAILED(hr)) {
         TracePrint("\nQ_RegisterTypeLibrary: LoadTypeLib failed 0x%08x", static_cast<unsigned>(hr));
         ShowError(showMessages, [&] {
-            return FormatText(kLoadFailedText, GetResultCodeText(hr), WideToAnsi(path).c_str());
+            return FormatText(kLoadFailedText, GetResultCodeText(hr),
+                              WideToAnsiOrThrow(path).c_str());
         });
         return hr;
     }
@@ -90,7 +91,7 @@ HRESULT Q_RegisterTypeLibrary(const WCHAR* path, BOOL showMessages) {
                    static_cast<unsigned>(hr));
         ShowError(showMessages, [&] {
             return FormatText(kRegisterFailedText,
-                              FitText(WideToAnsi(path), kShownPathBytes).c_str());
+                              FitText(WideToAnsiOrThrow(path), kShownPathBytes).c_str());
         });
     }
     return hr;

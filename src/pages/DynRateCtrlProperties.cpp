@@ -91,7 +91,7 @@ HRESULT CDynRateCtrlProperties::OnConnect(IUnknown* object) {
     ComPtr<IQMAVBase> base;
     CBstr name;
     if (SUCCEEDED(m_rateControl.As(&base)) && SUCCEEDED(base->GetFilterName(name.Receive()))) {
-        m_filterName = NarrowFromWide(name.Get());
+        m_filterName = WideToAnsiOrEmpty(name.Get());
     }
     m_controlsReady = false;
     return S_OK;

@@ -21,7 +21,7 @@ bool OwnName(IBaseFilter* filter, std::string* name) {
     if (FAILED(base->GetFilterName(text.Receive()))) {
         return false;
     }
-    *name = NarrowFromWide(text.Get());
+    *name = WideToAnsiOrEmpty(text.Get());
     return true;
 }
 
@@ -40,7 +40,7 @@ bool RegisteredClassName(IBaseFilter* filter, std::string* name) {
     if (RegQueryValueW(HKEY_CLASSES_ROOT, keyName.c_str(), value, &size) != ERROR_SUCCESS) {
         return false;
     }
-    *name = NarrowFromWide(value);
+    *name = WideToAnsiOrEmpty(value);
     return true;
 }
 
@@ -54,7 +54,7 @@ bool NameInGraph(IBaseFilter* filter, std::string* name) {
     if (info.achName[0] == L'\0') {
         return false;
     }
-    *name = NarrowFromWide(info.achName);
+    *name = WideToAnsiOrEmpty(info.achName);
     return true;
 }
 

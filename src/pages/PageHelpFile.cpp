@@ -18,7 +18,7 @@ const char* const HelpFileUnsafeCharacters = " \"()*-/:<>?\\|";
 const size_t MinHelpFileBytes = MAX_PATH * sizeof(wchar_t);
 
 HRESULT CopyHelpFile(const std::string& helpName, LPOLESTR* helpFile) {
-    const std::wstring wide = AnsiToWide(PageHelpFileName(helpName).c_str());
+    const std::wstring wide = AnsiToWideOrThrow(PageHelpFileName(helpName).c_str());
     const size_t bytes = std::max((wide.size() + 1) * sizeof(wchar_t), MinHelpFileBytes);
     auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
     if (copy == nullptr) {

@@ -2,7 +2,7 @@
 
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 #include "platform/TextConversion.h"
 
@@ -19,13 +19,13 @@ CQKIniFilePersistence::CQKIniFilePersistence(const char* fileName, const char* s
 HRESULT CQKIniFilePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
                                     DWORD vt) {
     RETURN_HR_IF_NULL(E_POINTER, name);
-    return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
+    return CallAtComBoundary([&] { return ReadValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKIniFilePersistence::Write(const void* data, LONG size, const char* name,
                                      PersistKind kind, DWORD vt) {
     RETURN_HR_IF_NULL(E_POINTER, name);
-    return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
+    return CallAtComBoundary([&] { return WriteValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKIniFilePersistence::ReadValue(void* data, LONG size, const char* name, PersistKind kind,
@@ -55,7 +55,7 @@ HRESULT CQKIniFilePersistence::WriteValue(const void* data, LONG size, const cha
     }
     std::wstring text;
     RETURN_IF_FAILED(TextToStore(data, size, kind, vt, &text));
-    return WritePrivateProfileStringA(m_sectionName.c_str(), name, WideToAnsi(text).c_str(),
+    return WritePrivateProfileStringA(m_sectionName.c_str(), name, WideToAnsiOrThrow(text).c_str(),
                                       m_fileName.c_str())
                ? S_OK
                : E_FAIL;

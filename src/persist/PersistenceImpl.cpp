@@ -8,7 +8,7 @@
 #include "persist/RegistryRoutines.h"
 #include "persist/StreamPersistence.h"
 #include "persist/XmlFilePersistence.h"
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 #include "platform/TextConversion.h"
 #include "platform/UniqueHandle.h"
@@ -90,7 +90,7 @@ ULONGLONG CQKPersistenceImpl::GetSize(IQKSerializable* owner) {
         return 0;
     }
     ULONGLONG size = 0;
-    const HRESULT hr = GuardedCall([&] {
+    const HRESULT hr = CallAtComBoundary([&] {
         ComPtr<IStream> stream = SaveToNewMemoryStream(owner);
         return SeekToEnd(stream.Get(), &size);
     });
@@ -100,14 +100,14 @@ ULONGLONG CQKPersistenceImpl::GetSize(IQKSerializable* owner) {
 HRESULT CQKPersistenceImpl::SaveStream(IStream* stream, IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall(
+    return CallAtComBoundary(
         [&] { return RunOwner(new CQKStreamPersistence(stream), ARCHIVE_SAVE, owner); });
 }
 
 HRESULT CQKPersistenceImpl::LoadStream(IStream* stream, IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, stream);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall(
+    return CallAtComBoundary(
         [&] { return RunOwner(new CQKStreamPersistence(stream), ARCHIVE_LOAD, owner); });
 }
 
@@ -116,7 +116,7 @@ HRESULT CQKPersistenceImpl::SaveMemory(BYTE* buffer, IQKSerializable* owner) {
         return E_INVALIDARG;
     }
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         std::vector<BYTE> block;
         const HRESULT hr = SaveToBlock(owner, &block);
         if (SUCCEEDED(hr) && !block.empty()) {
@@ -131,7 +131,7 @@ HRESULT CQKPersistenceImpl::LoadMemory(const BYTE* buffer, IQKSerializable* owne
         return E_INVALIDARG;
     }
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         // The buffer carries no length: it is what the owner's current values occupy.
         const ULONG length = static_cast<ULONG>(GetSize(owner));
         return LoadFromBlock(buffer, length, owner);
@@ -142,7 +142,7 @@ HRESULT CQKPersistenceImpl::SaveRegBinary(HKEY root, const char* subkey, const c
                                           IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, subkey);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         std::vector<BYTE> block;
         RETURN_IF_FAILED(SaveToBlock(owner, &block));
         return WriteRegistryBlock(root, subkey, valueName, block.data(),
@@ -156,7 +156,7 @@ HRESULT CQKPersistenceImpl::LoadRegBinary(HKEY root, const char* subkey, const c
                                           IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, subkey);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         std::vector<BYTE> block;
         if (!ReadRegistryBlob(root, subkey, valueName, &block)) {
             return E_FAIL;
@@ -171,8 +171,8 @@ HRESULT CQKPersistenceImpl::LoadRegBinary(HKEY root, const char* subkey, const c
 
 HRESULT CQKPersistenceImpl::SaveFile(const wchar_t* path, IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
-        CUniqueFile file(CreateFileA(WideToAnsi(path).c_str(), GENERIC_WRITE, 0, nullptr,
+    return CallAtComBoundary([&] {
+        CUniqueFile file(CreateFileA(WideToAnsiOrThrow(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) {
             return LastErrorResult();
@@ -197,8 +197,8 @@ HRESULT CQKPersistenceImpl::SaveFile(const wchar_t* path, IQKSerializable* owner
 
 HRESULT CQKPersistenceImpl::LoadFile(const wchar_t* path, IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
-        CUniqueFile file(CreateFileA(WideToAnsi(path).c_str(), GENERIC_READ, 0, nullptr,
+    return CallAtComBoundary([&] {
+        CUniqueFile file(CreateFileA(WideToAnsiOrThrow(path).c_str(), GENERIC_READ, 0, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) {
             return LastErrorResult();
@@ -225,7 +225,7 @@ HRESULT CQKPersistenceImpl::SaveIni(const char* fileName, const char* sectionNam
     RETURN_HR_IF_NULL(E_POINTER, fileName);
     RETURN_HR_IF_NULL(E_POINTER, sectionName);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_SAVE, owner);
     });
 }
@@ -235,7 +235,7 @@ HRESULT CQKPersistenceImpl::LoadIni(const char* fileName, const char* sectionNam
     RETURN_HR_IF_NULL(E_POINTER, fileName);
     RETURN_HR_IF_NULL(E_POINTER, sectionName);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         return RunOwner(new CQKIniFilePersistence(fileName, sectionName), ARCHIVE_LOAD, owner);
     });
 }
@@ -245,7 +245,7 @@ HRESULT CQKPersistenceImpl::SaveXml(const char* fileName, const char* title,
     RETURN_HR_IF_NULL(E_POINTER, fileName);
     RETURN_HR_IF_NULL(E_POINTER, title);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         CQKXMLFilePersistence* backEnd = new CQKXMLFilePersistence(fileName, title);
         // The archive holds the back end; the document is written while it still lives, so
         // the write's result is the save's.
@@ -260,20 +260,20 @@ HRESULT CQKPersistenceImpl::LoadXml(const char* fileName, const char* title,
     RETURN_HR_IF_NULL(E_POINTER, fileName);
     RETURN_HR_IF_NULL(E_POINTER, title);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall(
+    return CallAtComBoundary(
         [&] { return RunOwner(new CQKXMLFilePersistence(fileName, title), ARCHIVE_LOAD, owner); });
 }
 
 HRESULT CQKPersistenceImpl::SaveRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, subkey);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall(
+    return CallAtComBoundary(
         [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_SAVE, owner); });
 }
 
 HRESULT CQKPersistenceImpl::LoadRegReadable(HKEY root, const char* subkey, IQKSerializable* owner) {
     RETURN_HR_IF_NULL(E_POINTER, subkey);
     RETURN_HR_IF_NULL(E_POINTER, owner);
-    return GuardedCall(
+    return CallAtComBoundary(
         [&] { return RunOwner(new CQKRegReadablePersistence(root, subkey), ARCHIVE_LOAD, owner); });
 }

@@ -3,17 +3,17 @@
 #include "persist/RegistryRoutines.h"
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 
 HRESULT CQKRegReadablePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
                                         DWORD vt) {
-    return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
+    return CallAtComBoundary([&] { return ReadValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKRegReadablePersistence::Write(const void* data, LONG size, const char* name,
                                          PersistKind kind, DWORD vt) {
-    return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
+    return CallAtComBoundary([&] { return WriteValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKRegReadablePersistence::ReadValue(void* data, LONG size, const char* name,

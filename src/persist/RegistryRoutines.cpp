@@ -64,7 +64,7 @@ bool ReadRegistryText(HKEY root, const char* subkey, const char* name, std::wstr
     }
     // Only the stored bytes form the text, up to the first zero if there is one.
     const std::string ansi(bytes.begin(), bytes.end());
-    *text = AnsiToWide(ansi.c_str());
+    *text = AnsiToWideOrThrow(ansi.c_str());
     return true;
 }
 
@@ -84,7 +84,7 @@ bool ReadRegistryBlob(HKEY root, const char* subkey, const char* name, std::vect
 }
 
 bool WriteRegistryText(HKEY root, const char* subkey, const char* name, const std::wstring& text) {
-    const std::string ansi = WideToAnsi(text);
+    const std::string ansi = WideToAnsiOrThrow(text);
     const size_t bytes = ansi.size() + 1; // with the terminating zero
     return SetValue(OpenKey(root, subkey), name, REG_SZ, ansi.c_str(), static_cast<DWORD>(bytes));
 }

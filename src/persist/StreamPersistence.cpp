@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 #include "platform/TextConversion.h"
 
@@ -83,7 +83,7 @@ HRESULT WriteAll(IStream* stream, const void* data, ULONG count) {
 HRESULT CQKStreamPersistence::Write(const void* data, LONG size, const char*, PersistKind kind,
                                     DWORD) {
     if (kind == PERSIST_STRING) {
-        return GuardedCall([&] { return WriteString(static_cast<const char*>(data)); });
+        return CallAtComBoundary([&] { return WriteString(static_cast<const char*>(data)); });
     }
     if (size < 0) {
         return E_INVALIDARG;
@@ -93,7 +93,7 @@ HRESULT CQKStreamPersistence::Write(const void* data, LONG size, const char*, Pe
 
 HRESULT CQKStreamPersistence::Read(void* data, LONG size, const char*, PersistKind kind, DWORD) {
     if (kind == PERSIST_STRING) {
-        return GuardedCall([&] { return ReadString(static_cast<char*>(data), size); });
+        return CallAtComBoundary([&] { return ReadString(static_cast<char*>(data), size); });
     }
     if (size < 0) {
         return E_INVALIDARG;
@@ -105,7 +105,7 @@ HRESULT CQKStreamPersistence::Read(void* data, LONG size, const char*, PersistKi
 }
 
 HRESULT CQKStreamPersistence::WriteString(const char* text) {
-    const std::wstring wide = AnsiToWide(text);
+    const std::wstring wide = AnsiToWideOrThrow(text);
     if (wide.size() >= kStringUnitLimit) {
         return E_FAIL;
     }
@@ -139,7 +139,7 @@ HRESULT CQKStreamPersistence::ReadString(char* data, LONG size) {
         RETURN_IF_FAILED(ReadExactly(m_stream.Get(), units * sizeof(wchar_t), &bytes));
         std::wstring wide(units, L'\0');
         memcpy(&wide[0], bytes.data(), bytes.size());
-        text = WideToAnsi(wide);
+        text = WideToAnsiOrThrow(wide);
     } else {
         // The older form: a byte count and 8-bit text.
         if (size < 1 || word > static_cast<DWORD>(size - 1)) {

@@ -12,10 +12,10 @@ const std::wstring& WideForm(const std::wstring& text) {
     return text;
 }
 std::wstring WideForm(const std::string& ansiText) {
-    return AnsiToWide(ansiText.c_str());
+    return AnsiToWideOrThrow(ansiText.c_str());
 }
 std::string AnsiForm(const std::wstring& text) {
-    return WideToAnsi(text);
+    return WideToAnsiOrThrow(text);
 }
 const std::string& AnsiForm(const std::string& ansiText) {
     return ansiText;

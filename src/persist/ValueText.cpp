@@ -129,7 +129,7 @@ HRESULT TextToStore(const void* data, LONG size, PersistKind kind, DWORD vt, std
         break;
     }
     case PERSIST_STRING:
-        *text = AnsiToWide(static_cast<const char*>(data));
+        *text = AnsiToWideOrThrow(static_cast<const char*>(data));
         return S_OK;
     default:
         break; // no text

@@ -9,7 +9,7 @@
 #include "persist/TextValueCopy.h"
 #include "persist/ValueText.h"
 #include "platform/Bstr.h"
-#include "platform/HRFailedException.h"
+#include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 #include "platform/TextConversion.h"
 
@@ -50,8 +50,8 @@ std::wstring EscapeForAttribute(const std::wstring& text) {
 }
 
 std::wstring NewDocumentText(const std::string& title) {
-    return L"<?xml version='1.0'?>\n<doc title='" + EscapeForAttribute(AnsiToWide(title.c_str())) +
-           L"'>\n</doc>\n";
+    return L"<?xml version='1.0'?>\n<doc title='" +
+           EscapeForAttribute(AnsiToWideOrThrow(title.c_str())) + L"'>\n</doc>\n";
 }
 
 // A VARIANT that borrows a BSTR for one call.
@@ -81,7 +81,7 @@ HRESULT LoadDocument(const std::string& fileName, ComPtr<IXMLDOMDocument>* docum
     if (FAILED(CreateDocument(&loaded))) {
         return E_FAIL;
     }
-    const CBstr path(AnsiToWide(fileName.c_str()));
+    const CBstr path(AnsiToWideOrThrow(fileName.c_str()));
     VARIANT_BOOL success = VARIANT_FALSE;
     if (FAILED(loaded->load(BorrowedStringVariant(path), &success)) || success != VARIANT_TRUE) {
         return E_FAIL;
@@ -151,12 +151,12 @@ HRESULT EncodeBase64(const void* data, LONG size, std::wstring* text) {
     const LONG written = encoder.Encode(static_cast<const BYTE*>(data), size, area.data(),
                                         static_cast<LONG>(areaSize - 1));
     area[static_cast<size_t>(written)] = 0;
-    *text = AnsiToWide(reinterpret_cast<const char*>(area.data()));
+    *text = AnsiToWideOrThrow(reinterpret_cast<const char*>(area.data()));
     return S_OK;
 }
 
 HRESULT DecodeBase64(const std::wstring& text, void* data, LONG size) {
-    const std::string ansi = WideToAnsi(text);
+    const std::string ansi = WideToAnsiOrThrow(text);
     if (ansi.size() > LONG_MAX) {
         return E_OUTOFMEMORY;
     }
@@ -217,14 +217,14 @@ HRESULT CQKXMLFilePersistence::Save() {
 }
 
 HRESULT CQKXMLFilePersistence::SaveDocument() {
-    return GuardedCall([&] {
+    return CallAtComBoundary([&] {
         // A privileged process could write over a read-only file; the save must not.
         const DWORD attributes = GetFileAttributesA(m_fileName.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
             return E_ACCESSDENIED;
         }
         CreateFoldersForPath(m_fileName);
-        const CBstr path(AnsiToWide(m_fileName.c_str()));
+        const CBstr path(AnsiToWideOrThrow(m_fileName.c_str()));
         return m_document->save(BorrowedStringVariant(path));
     });
 }
@@ -234,19 +234,19 @@ bool CQKXMLFilePersistence::IsXmlFile(const char* fileName) {
         return false;
     }
     ComPtr<IXMLDOMDocument> document;
-    return SUCCEEDED(GuardedCall([&] { return LoadDocument(fileName, &document); }));
+    return SUCCEEDED(CallAtComBoundary([&] { return LoadDocument(fileName, &document); }));
 }
 
 HRESULT CQKXMLFilePersistence::Read(void* data, LONG size, const char* name, PersistKind kind,
                                     DWORD vt) {
     RETURN_HR_IF_NULL(E_POINTER, name);
-    return GuardedCall([&] { return ReadValue(data, size, name, kind, vt); });
+    return CallAtComBoundary([&] { return ReadValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKXMLFilePersistence::Write(const void* data, LONG size, const char* name,
                                      PersistKind kind, DWORD vt) {
     RETURN_HR_IF_NULL(E_POINTER, name);
-    return GuardedCall([&] { return WriteValue(data, size, name, kind, vt); });
+    return CallAtComBoundary([&] { return WriteValue(data, size, name, kind, vt); });
 }
 
 HRESULT CQKXMLFilePersistence::SelectMode(Mode requested) {
@@ -313,7 +313,7 @@ HRESULT CQKXMLFilePersistence::FindValueText(const char* name, std::wstring* tex
             text->clear(); // a failure while going through the children: not found
             return S_OK;
         }
-        if (LowerAnsi(WideToAnsi(nodeName.Text())) == wanted) {
+        if (LowerAnsi(WideToAnsiOrThrow(nodeName.Text())) == wanted) {
             RETURN_IF_FAILED(CheckTextLength(child.Get()));
             CBstr nodeText;
             if (FAILED(child->get_text(nodeText.Receive()))) {
@@ -350,7 +350,7 @@ HRESULT CQKXMLFilePersistence::AppendValueElement(const char* name, const std::w
         }
     }
     ComPtr<IXMLDOMNode> element;
-    RETURN_IF_FAILED(CreateElement(m_document.Get(), AnsiToWide(name), &element));
+    RETURN_IF_FAILED(CreateElement(m_document.Get(), AnsiToWideOrThrow(name), &element));
     ComPtr<IXMLDOMNode> appended;
     RETURN_IF_FAILED(parameters->appendChild(element.Get(), &appended));
     RETURN_HR_IF_NULL(E_FAIL, appended);

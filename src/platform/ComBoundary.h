@@ -1,13 +1,19 @@
 #pragma once
 #include <windows.h>
 
-#include <utility>
+#include <new>
 
-#include "platform/HRFailedException.h"
+#include "platform/HResultException.h"
 
-// Runs the body of a COM method that allocates or converts text: a failure thrown inside
-// becomes its HRESULT instead of an exception that would cross into the caller. The same
-// boundary as GuardedCall, named for its place.
+// Runs the body of a COM method or of a public operation that allocates or converts text: a
+// failure thrown inside, a CHResultException or an allocation failure, becomes the HRESULT
+// it returns instead of an exception that would cross into the caller.
 template <class TBody> HRESULT CallAtComBoundary(TBody&& body) noexcept {
-    return GuardedCall(std::forward<TBody>(body));
+    try {
+        return body();
+    } catch (const CHResultException& failure) {
+        return failure.GetResult();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }

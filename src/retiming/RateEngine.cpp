@@ -86,6 +86,8 @@ void CRateEngine::ApplySettings() {
     if (m_transitionPending) {
         reference = ReadStops();
         m_transitionPending = false;
+        // The rate change transition's trace line keeps the text that trace readers search
+        // for, though the transition now happens here.
         if (IsTraceEnabled()) {
             TracePrint("\n\nCDynRateCtrl::RateChangeTransition() == Orig0=%s,Trans0=%s ======= ",
                        FormatTraceTime(reference.input), FormatTraceTime(reference.output));
