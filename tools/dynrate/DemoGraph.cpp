@@ -14,6 +14,7 @@
 #include "dynrate/TimeProbe.h"
 #include "dynrate/TimeText.h"
 #include "dynrate/TimelineSink.h"
+#include "platform/Bstr.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -118,13 +119,12 @@ HRESULT CDemoGraph::AddOwnFilters(std::string* error) {
 
 std::wstring CDemoGraph::RateFilterName() {
     ComPtr<IQMAVBase> base;
-    BSTR name = nullptr;
-    if (FAILED(m_rateFilter.As(&base)) || FAILED(base->GetFilterName(&name)) || name == nullptr) {
+    CBstr name;
+    if (FAILED(m_rateFilter.As(&base)) || FAILED(base->GetFilterName(name.Receive())) ||
+        name.Get() == nullptr) {
         return L"Rate control";
     }
-    std::wstring text(name, SysStringLen(name));
-    SysFreeString(name);
-    return text;
+    return name.Text();
 }
 
 HRESULT CDemoGraph::AddSource(std::string* error) {
