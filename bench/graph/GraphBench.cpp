@@ -24,7 +24,6 @@
 #include "BenchClock.h"
 #include "BenchStats.h"
 #include "baseclasses/FrameCopy.h"
-#include "platform/ComInitScope.h"
 #include "common/Guids.h"
 #include "dynrate/FilterModule.h"
 #include "dynrate/GraphPins.h"
@@ -32,6 +31,7 @@
 #include "dynrate/OwnFilter.h"
 #include "dynrate/SyntheticClipSource.h"
 #include "dynrate/TimelineSink.h"
+#include "platform/ComInitScope.h"
 
 // qedit's class id; the mingw headers lack it, libstrmiids has it.
 EXTERN_C const CLSID CLSID_SampleGrabber;

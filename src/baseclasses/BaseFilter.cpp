@@ -2,8 +2,8 @@
 
 #include <evcode.h>
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <cwchar>
+#include <wrl/client.h>
 
 #include "baseclasses/BasePin.h"
 #include "baseclasses/EnumPins.h"

@@ -1,11 +1,11 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
-#include <wrl/client.h>
 #include <new>
+#include <wrl/client.h>
 
-#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
+#include "platform/CritSec.h"
 
 class CBasePin;
 

@@ -1,10 +1,10 @@
 #include "baseclasses/BasePin.h"
 
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <wrl/client.h>
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/EnumMediaTypes.h"

@@ -3,9 +3,9 @@
 #include <strmif.h>
 #include <wrl/client.h>
 
-#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 #include "baseclasses/Unknown.h"
+#include "platform/CritSec.h"
 
 class CBaseFilter;
 

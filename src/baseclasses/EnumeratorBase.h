@@ -1,8 +1,8 @@
 #pragma once
 #include <windows.h>
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <new>
+#include <wrl/client.h>
 
 #include "baseclasses/Unknown.h"
 #include "platform/ResultMacros.h"

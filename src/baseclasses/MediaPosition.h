@@ -2,8 +2,8 @@
 #include <windows.h>
 #include <control.h>
 #include <wrl/client.h>
-#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
+#include "platform/CritSec.h"
 
 // IMediaPosition with its IDispatch from the platform's DirectShow control type library.
 // Derived classes supply the IMediaPosition operations.

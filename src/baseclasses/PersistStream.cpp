@@ -1,7 +1,7 @@
 #include "baseclasses/PersistStream.h"
 
-#include <cwchar>
 #include <vfwmsgs.h>
+#include <cwchar>
 
 #include "platform/ResultMacros.h"
 

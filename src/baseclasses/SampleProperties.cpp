@@ -1,9 +1,9 @@
 #include "baseclasses/SampleProperties.h"
 
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <cstddef>
 #include <cstring>
+#include <wrl/client.h>
 
 #include "baseclasses/FrameCopy.h"
 #include "baseclasses/MediaType.h"

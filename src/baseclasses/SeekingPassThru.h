@@ -1,9 +1,9 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
-#include "platform/CritSec.h"
 #include "baseclasses/PosPassThru.h"
 #include "baseclasses/Unknown.h"
+#include "platform/CritSec.h"
 
 // ISeekingPassThru: Init creates the position pass-through for a pin, and the object then
 // answers IMediaSeeking and IMediaPosition through it. Usually created unaggregated and held

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "baseclasses/RegistryTree.h"
 #include "platform/ComInitScope.h"
 #include "platform/ResultMacros.h"
 #include "platform/UniqueHandle.h"
-#include "baseclasses/RegistryTree.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -1,9 +1,9 @@
 #include "baseclasses/TransInPlaceFilter.h"
 
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <algorithm>
 #include <new>
+#include <wrl/client.h>
 
 #include "baseclasses/SampleProperties.h"
 #include "baseclasses/TransInPlaceInputPin.h"

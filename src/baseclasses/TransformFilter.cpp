@@ -2,9 +2,9 @@
 
 #include <evcode.h>
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <cwchar>
 #include <new>
+#include <wrl/client.h>
 
 #include "baseclasses/SampleProperties.h"
 #include "baseclasses/TransformInputPin.h"

@@ -3,8 +3,8 @@
 #include <strmif.h>
 
 #include "baseclasses/BaseFilter.h"
-#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
+#include "platform/CritSec.h"
 
 class CTransformInputPin;
 class CTransformOutputPin;

@@ -8,8 +8,8 @@
 #include "baseclasses/PersistStream.h"
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
-#include "retiming/RateEngine.h"
 #include "platform/WorkerThread.h"
+#include "retiming/RateEngine.h"
 
 // The rate-control filter: an in-place video transform that passes every sample
 // through with its data unchanged and re-times it, so the stream plays at the

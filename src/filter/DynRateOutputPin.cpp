@@ -4,8 +4,8 @@
 
 #include "baseclasses/TransInPlaceInputPin.h"
 #include "filter/DynRateCtrl.h"
-#include "retiming/DynSeekingPassThru.h"
 #include "platform/ResultMacros.h"
+#include "retiming/DynSeekingPassThru.h"
 
 CDynRateOutputPin::CDynRateOutputPin(CDynRateCtrl* filter, HRESULT* phr)
     : CTransInPlaceOutputPin("CDynRateOutputPin", filter, phr, L"XForm Out"), m_filter(filter) {}

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "common/Guids.h"
+#include "diag/Trace.h"
 #include "media/FormatBlock.h"
 #include "media/FourCC.h"
 #include "media/MediaTypeDescription.h"
 #include "media/QgryFormat.h"
 #include "media/VideoInfoLayout.h"
-#include "diag/Trace.h"
 #include "platform/ResultMacros.h"
 
 namespace {

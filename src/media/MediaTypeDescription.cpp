@@ -11,10 +11,10 @@
 #include <string>
 
 #include "common/Guids.h"
+#include "diag/Trace.h"
 #include "media/FormatBlock.h"
 #include "media/FourCC.h"
 #include "media/QgryFormat.h"
-#include "diag/Trace.h"
 #include "platform/ComBoundary.h"
 #include "platform/TextConversion.h"
 

@@ -1,7 +1,7 @@
 #include "module/ConfigurationFrame.h"
 
-#include <ocidl.h>
 #include <strmif.h>
+#include <ocidl.h>
 #include <wrl/client.h>
 
 #include "module/ModuleServer.h"

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ComBoundary.h"
-#include "platform/TextConversion.h"
 #include "baseclasses/ModuleInstance.h"
 #include "diag/ResultCodes.h"
 #include "diag/Trace.h"
+#include "platform/ComBoundary.h"
+#include "platform/TextConversion.h"
 
 using Microsoft::WRL::ComPtr;
 

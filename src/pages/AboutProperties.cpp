@@ -5,11 +5,11 @@
 
 #include <new>
 
+#include "common/MakerInfo.h"
 #include "pages/AboutLink.h"
 #include "pages/FilterDisplayName.h"
 #include "pages/FrameHelpHook.h"
 #include "pages/HelpLookup.h"
-#include "common/MakerInfo.h"
 #include "pages/PageHelpFile.h"
 #include "pages/PageResources.h"
 #include "pages/ShellSeam.h"

@@ -13,9 +13,9 @@
 #include "pages/PageText.h"
 #include "pages/RateScale.h"
 #include "pages/RateScaleMarks.h"
-#include "platform/ResultMacros.h"
 #include "platform/Bstr.h"
 #include "platform/ComBoundary.h"
+#include "platform/ResultMacros.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "baseclasses/ModuleInstance.h"
 #include "common/MakerInfo.h"
 #include "pages/PageText.h"
 #include "pages/ShellSeam.h"
-#include "baseclasses/ModuleInstance.h"
 #include "platform/UniqueHandle.h"
 
 const char* const HelpPathKeyName = "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Help";

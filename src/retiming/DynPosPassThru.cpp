@@ -7,9 +7,9 @@
 
 #include "common/Guids.h"
 #include "diag/Trace.h"
+#include "platform/ResultMacros.h"
 #include "retiming/RateEngine.h"
 #include "retiming/TimeArithmetic.h"
-#include "platform/ResultMacros.h"
 
 namespace {
 

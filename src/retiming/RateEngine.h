@@ -5,10 +5,10 @@
 #include <atomic>
 
 #include "common/RateRange.h"
-#include "retiming/RateFormula.h"
-#include "retiming/RateFormulaSse2.h"
 #include "platform/CritSec.h"
 #include "platform/PublishedPair.h"
+#include "retiming/RateFormula.h"
+#include "retiming/RateFormulaSse2.h"
 
 // How the streaming path maps a sample's times: by the portable formula, or side by
 // side in SSE2 (the same results, quicker on a 32-bit target, whose 64-bit

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dynratemodule/DynRateModule.h"
-#include "module/ModuleServer.h"
 #include "filter/RateFilterGraph.h"
+#include "module/ModuleServer.h"
 #include "platform/Bstr.h"
 #include "support/FailingAllocation.h"
 

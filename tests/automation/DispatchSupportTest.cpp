@@ -1,7 +1,7 @@
 // The IDispatch operations of the filter's two dispatches, on a filter from the built module.
 #include <atomic>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LateBoundFilter.h"

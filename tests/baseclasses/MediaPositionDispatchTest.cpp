@@ -1,7 +1,7 @@
 #include "baseclasses/TestPins.h"
 
-#include <gtest/gtest.h>
 #include <oleauto.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
 #include "baseclasses/PosPassThru.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <objbase.h>
 #include <vfwmsgs.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "baseclasses/TestPins.h"
 
-#include <gtest/gtest.h>
 #include <uuids.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
 #include <functional>

@@ -2,8 +2,8 @@
 // Stand-ins for another filter's pins: the pin a pass-through is given and the upstream peer
 // it forwards to. They live on the test's stack; their counts show leaked references.
 #include <windows.h>
-#include <control.h>
 #include <strmif.h>
+#include <control.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
 

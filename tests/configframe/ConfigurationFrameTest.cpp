@@ -1,15 +1,15 @@
 // The module's settings dialog without a host (rundll32 QMVDynRateCtrl.dll,OpenConfiguration):
 // the platform's property frame with both pages, driven through its buttons.
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 
-#include "pages/PageResources.h"
 #include "common/Guids.h"
+#include "pages/PageResources.h"
 #include "support/ChildProcess.h"
 
 namespace {

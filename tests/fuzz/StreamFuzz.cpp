@@ -11,10 +11,10 @@
 
 #include "FuzzSupport.h"
 #include "filter/DynRateCtrl.h"
-#include "support/RateChain.h"
 #include "persist/PersistTestSupport.h"
 #include "persist/PersistenceImpl.h"
 #include "support/GuardedTaskMemory.h"
+#include "support/RateChain.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -4,10 +4,10 @@
 #include <dvdmedia.h>
 
 #include "common/Guids.h"
+#include "diag/Trace.h"
 #include "media/MediaTypeConverter.h"
 #include "media/MediaTypeDescription.h"
 #include "media/MediaTypeEquivalence.h"
-#include "diag/Trace.h"
 #include "media/VideoTypeBuilder.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <dvdmedia.h>
 
 #include "common/Guids.h"
-#include "media/MediaTypeConverter.h"
 #include "diag/Trace.h"
+#include "media/MediaTypeConverter.h"
 #include "media/VideoTypeBuilder.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "media/FourCC.h"
-#include "media/QgryFormat.h"
 #include "media/GuardedMediaType.h"
+#include "media/QgryFormat.h"
 
 // A video media type as the tests describe it; defaults to YUY2 720 x 480 in FORMAT_VideoInfo.
 struct VideoTypeDesc {

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <strmif.h>
 #include <uuids.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
 #include <string>

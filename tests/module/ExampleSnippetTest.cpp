@@ -1,6 +1,6 @@
 // The README's graph example, compiled here; the README quotes the file word for word.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>

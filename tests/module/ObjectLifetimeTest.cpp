@@ -1,10 +1,10 @@
 // The built module loaded as a client loads it: after each group of calls a client makes on
 // its objects, and once the client has released everything it got, the module holds no
 // object and may be unloaded.
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <dshow.h>
 #include <ocidl.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
 #include <new>

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
 #include <windows.h>
-#include <oleauto.h>
 #include <strmif.h>
+#include <oleauto.h>
 #include <uuids.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
 #include <string>

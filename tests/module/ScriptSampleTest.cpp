@@ -1,7 +1,7 @@
 // The VBScript sample run by the platform's own script host: it creates the filter by its
 // registered name and drives it through IDispatch alone.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <oleauto.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "module/TypeLibraryRegistration.h"
 #include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
+#include "module/TypeLibraryRegistration.h"
 #include "support/MessageBoxWatcher.h"
 
 namespace {

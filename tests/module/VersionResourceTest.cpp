@@ -1,6 +1,6 @@
 // The version resource that the shell's file properties and installers read from the DLL.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

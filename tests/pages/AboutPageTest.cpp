@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <strmif.h>
 #include <uuids.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include "common/MakerInfo.h"
+#include "dynratemodule/DynRateModule.h"
+#include "filter/DynRateCtrl.h"
 #include "pages/AboutLink.h"
 #include "pages/AboutProperties.h"
 #include "pages/HelpLookup.h"
-#include "common/MakerInfo.h"
 #include "pages/PageResources.h"
-#include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"
-#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 

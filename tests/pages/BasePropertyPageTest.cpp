@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include "dynratemodule/DynRateModule.h"
 #include "pages/AboutProperties.h"
 #include "pages/PageTestSupport.h"
-#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 

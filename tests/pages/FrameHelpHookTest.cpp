@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <strmif.h>
 #include <uuids.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <wrl/client.h>
 
+#include "common/MakerInfo.h"
+#include "dynratemodule/DynRateModule.h"
 #include "pages/AboutProperties.h"
 #include "pages/HelpLookup.h"
-#include "common/MakerInfo.h"
 #include "pages/PageTestSupport.h"
-#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 

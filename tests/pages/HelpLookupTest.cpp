@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "pages/HelpLookup.h"
 #include "common/MakerInfo.h"
+#include "pages/HelpLookup.h"
 #include "pages/PageTestSupport.h"
 
 namespace fs = std::filesystem;

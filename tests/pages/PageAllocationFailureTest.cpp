@@ -1,15 +1,15 @@
 // Running out of memory inside the pages' COM methods: every allocation point answers
 // E_OUTOFMEMORY, and no C++ exception reaches the property frame.
-#include <gtest/gtest.h>
 #include <windows.h>
-#include <ocidl.h>
 #include <strmif.h>
+#include <ocidl.h>
+#include <gtest/gtest.h>
 #include <wrl/client.h>
 
-#include "dynratemodule/DynRateModule.h"
-#include "module/ModuleServer.h"
 #include "common/Guids.h"
+#include "dynratemodule/DynRateModule.h"
 #include "filter/DynRateCtrl.h"
+#include "module/ModuleServer.h"
 #include "pages/PageTestSupport.h"
 #include "support/FailingAllocation.h"
 

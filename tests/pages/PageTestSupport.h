@@ -6,8 +6,8 @@
 #include <vector>
 #include <wrl/client.h>
 
-#include "pages/ShellSeam.h"
 #include "baseclasses/FactoryTemplate.h"
+#include "pages/ShellSeam.h"
 #include "support/MessageBoxWatcher.h"
 
 // A page site that counts the status changes the page reports.

@@ -1,21 +1,21 @@
-#include <gtest/gtest.h>
 #include <windows.h>
-#include <commctrl.h>
 #include <strmif.h>
+#include <commctrl.h>
 #include <uuids.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <utility>
 #include <vector>
 #include <wrl/client.h>
 
+#include "common/Guids.h"
+#include "common/MakerInfo.h"
+#include "dynratemodule/DynRateModule.h"
+#include "filter/DynRateCtrl.h"
 #include "pages/DynRateCtrlProperties.h"
 #include "pages/HelpLookup.h"
-#include "common/MakerInfo.h"
 #include "pages/PageResources.h"
-#include "common/Guids.h"
-#include "filter/DynRateCtrl.h"
 #include "pages/PageTestSupport.h"
-#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 

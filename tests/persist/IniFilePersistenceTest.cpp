@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "persist/IniFilePersistence.h"
-#include "persist/PersistenceImpl.h"
 #include "persist/PersistTestSupport.h"
+#include "persist/PersistenceImpl.h"
 
 namespace {
 

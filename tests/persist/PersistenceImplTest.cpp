@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "persist/PersistenceImpl.h"
 #include "persist/PersistTestSupport.h"
+#include "persist/PersistenceImpl.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <thread>
 
+#include "persist/PersistTestSupport.h"
 #include "persist/PersistenceImpl.h"
 #include "persist/RegReadablePersistence.h"
-#include "persist/PersistTestSupport.h"
 
 namespace {
 

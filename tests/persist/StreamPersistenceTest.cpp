@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "persist/PersistTestSupport.h"
 #include "persist/PersistenceImpl.h"
 #include "persist/StreamPersistence.h"
-#include "persist/PersistTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
 

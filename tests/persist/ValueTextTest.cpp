@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <oleauto.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 

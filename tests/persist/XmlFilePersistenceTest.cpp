@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
 #include <msxml.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "persist/PersistTestSupport.h"
 #include "persist/PersistenceImpl.h"
 #include "persist/XmlFilePersistence.h"
-#include "persist/PersistTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/SettingsKey.h"
-#include "platform/Bstr.h"
 #include "persist/PersistTestSupport.h"
+#include "platform/Bstr.h"
 #include "support/RateChain.h"
 #include "support/Reliability.h"
 #include "support/TestGraph.h"

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <objbase.h>
+#include <gtest/gtest.h>
 
 // Every test program runs with COM initialised on its main thread.
 int main(int argc, char** argv) {

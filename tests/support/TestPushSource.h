@@ -7,9 +7,9 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseOutputPin.h"
-#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
 #include "baseclasses/SourceSeeking.h"
+#include "platform/CritSec.h"
 #include "support/TestQualitySink.h"
 
 // One sample for the source to deliver. Its data are `length` bytes, byte i holding

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/CritSec.h"
 #include "baseclasses/Unknown.h"
+#include "platform/CritSec.h"
 
 // One quality notification as it arrived.
 struct QualityRecord {

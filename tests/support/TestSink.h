@@ -6,8 +6,8 @@
 
 #include "baseclasses/BaseFilter.h"
 #include "baseclasses/BaseInputPin.h"
-#include "platform/CritSec.h"
 #include "baseclasses/MediaType.h"
+#include "platform/CritSec.h"
 
 class CPosPassThru;
 

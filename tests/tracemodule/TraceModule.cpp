@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "baseclasses/ModuleInstance.h"
+#include "common/SettingsKey.h"
 #include "diag/Trace.h"
 #include "diag/TraceChannel.h"
-#include "common/SettingsKey.h"
 #include "diag/TraceSettings.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "dynrate/TimeText.h"
 #include "common/RateRange.h"
+#include "dynrate/TimeText.h"
 
 namespace {
 

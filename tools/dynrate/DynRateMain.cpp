@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ComInitScope.h"
 #include "dynrate/CommandLine.h"
 #include "dynrate/DemoGraph.h"
 #include "dynrate/MessageText.h"
+#include "platform/ComInitScope.h"
 
 namespace {
 

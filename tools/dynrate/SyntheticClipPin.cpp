@@ -3,8 +3,8 @@
 #include <evcode.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <algorithm>
+#include <wrl/client.h>
 
 #include "dynrate/SyntheticClipSource.h"
 

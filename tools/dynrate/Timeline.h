@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/CritSec.h"
 #include "dynrate/SampleTimes.h"
+#include "platform/CritSec.h"
 
 // One sample as it entered and as it left the rate filter.
 struct TimelineEntry {

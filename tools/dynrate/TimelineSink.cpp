@@ -2,8 +2,8 @@
 
 #include <evcode.h>
 #include <vfwmsgs.h>
-#include <wrl/client.h>
 #include <new>
+#include <wrl/client.h>
 
 #include "baseclasses/PosPassThru.h"
 #include "dynrate/TimelineSinkPin.h"

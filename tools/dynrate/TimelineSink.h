@@ -5,10 +5,10 @@
 #include <atomic>
 
 #include "baseclasses/BaseFilter.h"
+#include "dynrate/SampleTimes.h"
+#include "dynrate/StateEvent.h"
 #include "platform/CritSec.h"
 #include "platform/UniqueHandle.h"
-#include "dynrate/StateEvent.h"
-#include "dynrate/SampleTimes.h"
 
 class CPosPassThru;
 class CTimelineSinkPin;

@@ -3,22 +3,22 @@
 // with the frame's screen geometry ("WxH+X+Y") and waits until that file is deleted;
 // then it shows the next page, and at the end it closes the frame.
 #include <windows.h>
+#include <strmif.h>
 #include <commctrl.h>
 #include <olectl.h>
 #include <prsht.h>
-#include <strmif.h>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <wrl/client.h>
 
+#include "baseclasses/ClassFactory.h"
+#include "common/Guids.h"
+#include "dynratemodule/DynRateModule.h"
+#include "filter/DynRateCtrl.h"
 #include "pages/AboutProperties.h"
 #include "pages/DynRateCtrlProperties.h"
 #include "pages/PageResources.h"
-#include "baseclasses/ClassFactory.h"
-#include "common/Guids.h"
-#include "filter/DynRateCtrl.h"
-#include "dynratemodule/DynRateModule.h"
 
 using Microsoft::WRL::ComPtr;
 
