@@ -8,12 +8,13 @@
 
 namespace {
 
-// Output stride, cross-fade and search range, in seconds.
-constexpr double kStrideSeconds = 0.020;
-constexpr double kOverlapSeconds = 0.010;
+// Output stride at rate 1 and slower, and at rate 2 and faster (in between it slides); the
+// cross-fade is half the stride. Search range either way. In seconds.
+constexpr double kLongStrideSeconds = 0.030;
+constexpr double kShortStrideSeconds = 0.020;
 constexpr double kSearchSeconds = 0.010;
 // The coarse search pass looks at about this many values a second.
-constexpr unsigned kCoarseSearchRate = 12000;
+constexpr unsigned kCoarseSearchRate = 8000;
 // Input kept before the window that reads furthest back is dropped in pieces at least this
 // large, so dropping stays cheap.
 constexpr int64_t kTrimFrames = 8192;
@@ -39,13 +40,22 @@ bool CTempoStretcher::SetFormat(const TempoFormat& format) {
     m_format = format;
     m_channels = format.channels;
     m_frameBytes = BytesPerFrame(format);
-    m_stride = FramesOf(kStrideSeconds, format.samplesPerSecond);
-    m_overlap = FramesOf(kOverlapSeconds, format.samplesPerSecond);
+    m_longStride = FramesOf(kLongStrideSeconds, format.samplesPerSecond);
+    m_shortStride = FramesOf(kShortStrideSeconds, format.samplesPerSecond);
     m_search = FramesOf(kSearchSeconds, format.samplesPerSecond);
     m_coarseStep = std::max(1, static_cast<int>(format.samplesPerSecond / kCoarseSearchRate));
-    m_tail.assign(static_cast<size_t>(m_overlap) * m_channels, 0.0F);
+    m_tail.assign(static_cast<size_t>(OverlapFrames(1.0)) * m_channels, 0.0F);
     Reset();
     return true;
+}
+
+int CTempoStretcher::StrideFrames(double rate) const {
+    const double slide = std::clamp(rate - 1.0, 0.0, 1.0);
+    return static_cast<int>(std::lround(m_longStride + slide * (m_shortStride - m_longStride)));
+}
+
+int CTempoStretcher::OverlapFrames(double rate) const {
+    return StrideFrames(rate) / 2;
 }
 
 bool CTempoStretcher::SetRate(double rate) {
@@ -84,7 +94,7 @@ void CTempoStretcher::EndOfStream() {
     }
     m_ended = true;
     // Zeros after the end, so the last windows and their search read no further checks.
-    const size_t padding = static_cast<size_t>(2 * (m_stride + m_overlap + m_search));
+    const size_t padding = static_cast<size_t>(2 * (m_longStride + m_longStride + m_search));
     m_samples.resize(m_samples.size() + padding * m_channels, 0.0F);
     Produce();
 }
@@ -209,7 +219,7 @@ void CTempoStretcher::TrimInput() {
     const size_t piece = m_map.PieceAt(m_outputPosition);
     const double reading = m_map.InputPosition(piece, static_cast<double>(m_outputPosition));
     const int64_t keepFrom = std::min(m_inputEnd, static_cast<int64_t>(std::floor(reading)) -
-                                                      2 * (m_stride + m_overlap + m_search));
+                                                      2 * (m_longStride + m_longStride + m_search));
     const int64_t drop = keepFrom - m_bufferStart;
     if (drop < kTrimFrames || m_ended) {
         return;

@@ -64,9 +64,10 @@ public:
     double IdealOutputFrames() const { return m_map.OutputPosition(m_inputEnd); }
     bool Ended() const { return m_ended; }
 
-    // Window sizes in frames at the format's sample rate.
-    int StrideFrames() const { return m_stride; }
-    int OverlapFrames() const { return m_overlap; }
+    // Window sizes in frames at the format's sample rate: output stride and cross-fade at a
+    // rate (longer when slower, where tones gain and speech loses nothing), search range.
+    int StrideFrames(double rate) const;
+    int OverlapFrames(double rate) const;
     int SearchFrames() const { return m_search; }
 
 private:
@@ -86,8 +87,8 @@ private:
     // The output frames that the input so far fully maps to.
     int64_t MappedOutputFrames() const;
 
-    // The continuation of the last source, `m_overlap` frames, for a cross-fade into
-    // another source.
+    // The continuation of the last source, the longest cross-fade's frames, for a cross-fade
+    // into another source.
     void PrepareTail();
     // Appends `frames` frames: the first `fade` cross-faded from the tail into `source`
     // (interleaved floats; nullptr for silence), the rest `source` as it is.
@@ -100,8 +101,9 @@ private:
     TempoFormat m_format;
     size_t m_frameBytes = 0;
     size_t m_channels = 0;
-    int m_stride = 0;
-    int m_overlap = 0;
+    // Stride and cross-fade at rate 1 and slower (the longest) and at rate 2 and faster.
+    int m_longStride = 0;
+    int m_shortStride = 0;
     int m_search = 0;
     int m_coarseStep = 1;
     double m_rate = DefaultRate;

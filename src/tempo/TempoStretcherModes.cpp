@@ -17,7 +17,7 @@ bool CTempoStretcher::CopyStep(size_t piece, int64_t end) {
     const bool joining =
         m_lastSource != Source::None && (m_lastSource != Source::Copy || m_copyOffset != offset);
     if (joining) {
-        int64_t fade = std::min<int64_t>(m_overlap, end - m_outputPosition);
+        int64_t fade = std::min<int64_t>(OverlapFrames(1.0), end - m_outputPosition);
         if (available < fade && !m_ended) {
             return false;
         }
@@ -38,7 +38,6 @@ bool CTempoStretcher::CopyStep(size_t piece, int64_t end) {
 }
 
 bool CTempoStretcher::SilenceStep(size_t piece, int64_t end) {
-    (void)piece;
     const int64_t limit = m_ended ? end : std::min(end, MappedOutputFrames());
     const int64_t available = limit - m_outputPosition;
     if (available <= 0) {
@@ -47,7 +46,8 @@ bool CTempoStretcher::SilenceStep(size_t piece, int64_t end) {
     size_t frames = static_cast<size_t>(available);
     size_t fade = 0;
     if (m_lastSource != Source::None && m_lastSource != Source::Silence) {
-        const int64_t wanted = std::min<int64_t>(m_overlap, end - m_outputPosition);
+        const int64_t wanted =
+            std::min<int64_t>(OverlapFrames(m_map[piece].rate), end - m_outputPosition);
         if (available < wanted && !m_ended) {
             return false;
         }
@@ -62,7 +62,9 @@ bool CTempoStretcher::SilenceStep(size_t piece, int64_t end) {
 
 bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
     const int64_t remaining = end - m_outputPosition;
-    const int length = remaining >= m_stride + m_overlap ? m_stride : static_cast<int>(remaining);
+    const int stride = StrideFrames(m_map[piece].rate);
+    const int overlap = OverlapFrames(m_map[piece].rate);
+    const int length = remaining >= stride + overlap ? stride : static_cast<int>(remaining);
     const bool joining = m_lastSource != Source::None;
     const double start = static_cast<double>(m_outputPosition);
     // A window shows the input its middle maps to; the first of a segment starts at the
@@ -73,7 +75,7 @@ bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
     int lowest = joining ? -m_search : 0;
     int highest = joining ? m_search : 0;
     if (!m_ended) {
-        if (anchor + highest + length + m_overlap > m_inputEnd ||
+        if (anchor + highest + length + overlap > m_inputEnd ||
             m_outputPosition + length > MappedOutputFrames()) {
             return false;
         }
@@ -87,11 +89,11 @@ bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
     highest = std::max(lowest, highest);
     PrepareTail();
     const int offset = joining ? FindBestOffset(m_tail.data(), SamplesAt(anchor), lowest, highest,
-                                                m_overlap, m_coarseStep, m_channels)
+                                                overlap, m_coarseStep, m_channels)
                                : lowest;
     const int64_t from = anchor + offset;
     const auto frames = static_cast<size_t>(length);
-    EmitJoined(SamplesAt(from), frames, joining ? static_cast<size_t>(m_overlap) : 0);
+    EmitJoined(SamplesAt(from), frames, joining ? static_cast<size_t>(overlap) : 0);
     StoreTail(SamplesAt(from + length));
     m_lastSource = Source::Stretch;
     return true;

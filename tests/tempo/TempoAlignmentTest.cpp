@@ -66,7 +66,6 @@ TEST_P(TempoAlignmentTest, BurstsStartWhereTheMapPutsThem) {
     const auto output =
         Decode(TempoSampleType::Float32,
                RunStretcher(stretcher, Encode(TempoSampleType::Float32, Bursts(frames)), c.phases));
-    const double window = stretcher.StrideFrames() + stretcher.OverlapFrames();
     int checked = 0;
     for (size_t start = kBurstPeriod; start + kBurstPeriod <= frames; start += kBurstPeriod) {
         const Mapped expected = MapInput(c.phases, start);
@@ -74,9 +73,11 @@ TEST_P(TempoAlignmentTest, BurstsStartWhereTheMapPutsThem) {
             expected.rate > CTempoStretcher::MaxStretchRate) {
             continue;
         }
+        const double window =
+            stretcher.StrideFrames(expected.rate) + stretcher.OverlapFrames(expected.rate);
         const double tolerance =
             (stretcher.SearchFrames() + std::fabs(1.0 - expected.rate) * window) / expected.rate +
-            stretcher.OverlapFrames();
+            stretcher.OverlapFrames(expected.rate);
         // The first loud frame after the silence before the burst.
         const auto from = static_cast<size_t>(std::max(0.0, expected.frame - 2.0 * tolerance));
         size_t onset = from;
@@ -117,7 +118,7 @@ TEST(TempoSegmentStart, FirstOutputFramesAreTheFirstInputFrames) {
         const auto input =
             Encode(TempoSampleType::Float32, Interleave({Sine(440.0, 48000), Sine(523.0, 48000)}));
         const auto output = RunStretcher(stretcher, input, {{48000, rate}});
-        const auto first = static_cast<size_t>(stretcher.StrideFrames()) * 8;
+        const auto first = static_cast<size_t>(stretcher.StrideFrames(rate)) * 8;
         ASSERT_GT(output.size(), first);
         EXPECT_TRUE(std::equal(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(first),
                                input.begin()))

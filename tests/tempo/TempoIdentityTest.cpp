@@ -87,7 +87,7 @@ TEST_P(TempoReturnToOneTest, OutputIsTheInputAgainAfterTheJoin) {
     std::vector<unsigned char> output(stretcher.ReadyFrames() * frameBytes);
     stretcher.Pull(output.data(), stretcher.ReadyFrames());
 
-    const auto overlap = static_cast<size_t>(stretcher.OverlapFrames());
+    const auto overlap = static_cast<size_t>(stretcher.OverlapFrames(1.0));
     const size_t compared = kFramesAfter - overlap;
     ASSERT_EQ(output.size(), (joinFrame + kFramesAfter) * frameBytes);
     EXPECT_EQ(std::memcmp(output.data() + (joinFrame + overlap) * frameBytes,

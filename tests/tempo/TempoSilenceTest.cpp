@@ -71,7 +71,7 @@ TEST(TempoSilenceBetween, SilentPhaseFadesOutAndBackIn) {
     const auto output =
         Decode(TempoSampleType::Float32,
                RunStretcher(stretcher, input, {{9600, 2.0}, {9600, 0.1}, {9600, 1.5}}));
-    const size_t silentFrom = 4800 + static_cast<size_t>(stretcher.OverlapFrames());
+    const size_t silentFrom = 4800 + static_cast<size_t>(stretcher.OverlapFrames(0.1));
     const size_t silentTo = 4800 + 96000;
     ASSERT_GT(output.size(), silentTo + 4800);
     double loudest = 0.0;
