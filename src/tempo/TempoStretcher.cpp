@@ -54,6 +54,10 @@ int CTempoStretcher::StrideFrames(double rate) const {
     return static_cast<int>(std::lround(m_longStride + slide * (m_shortStride - m_longStride)));
 }
 
+int64_t CTempoStretcher::HistoryFrames() const {
+    return int64_t{2} * (2 * m_longStride + m_search);
+}
+
 int CTempoStretcher::OverlapFrames(double rate) const {
     return StrideFrames(rate) / 2;
 }
@@ -94,7 +98,7 @@ void CTempoStretcher::EndOfStream() {
     }
     m_ended = true;
     // Zeros after the end, so the last windows and their search read no further checks.
-    const size_t padding = static_cast<size_t>(2 * (m_longStride + m_longStride + m_search));
+    const auto padding = static_cast<size_t>(HistoryFrames());
     m_samples.resize(m_samples.size() + padding * m_channels, 0.0F);
     Produce();
 }
@@ -218,8 +222,8 @@ void CTempoStretcher::TrimInput() {
     m_map.DropBefore(m_outputPosition);
     const size_t piece = m_map.PieceAt(m_outputPosition);
     const double reading = m_map.InputPosition(piece, static_cast<double>(m_outputPosition));
-    const int64_t keepFrom = std::min(m_inputEnd, static_cast<int64_t>(std::floor(reading)) -
-                                                      2 * (m_longStride + m_longStride + m_search));
+    const int64_t keepFrom =
+        std::min(m_inputEnd, static_cast<int64_t>(std::floor(reading)) - HistoryFrames());
     const int64_t drop = keepFrom - m_bufferStart;
     if (drop < kTrimFrames || m_ended) {
         return;

@@ -97,6 +97,9 @@ private:
     const float* SamplesAt(int64_t frame) const;
     void StoreTail(const float* source);
     void TrimInput();
+    // Input kept behind the frame the output shows, and zeros kept after the end: more than
+    // the longest window and its search reach.
+    int64_t HistoryFrames() const;
 
     TempoFormat m_format;
     size_t m_frameBytes = 0;

@@ -82,7 +82,7 @@ bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
     } else {
         // Keep the frames shown within the input where the search range allows.
         highest = static_cast<int>(
-            std::clamp<int64_t>(m_inputEnd - anchor - length, -3 * m_search, highest));
+            std::clamp<int64_t>(m_inputEnd - anchor - length, -3 * int64_t{m_search}, highest));
         lowest = std::min(lowest, highest);
     }
     lowest = static_cast<int>(std::max<int64_t>(lowest, m_bufferStart - anchor));
