@@ -1,6 +1,5 @@
 #include "tempo/SampleConversion.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -11,16 +10,19 @@ constexpr double kScale16 = 32768.0;
 constexpr double kScale24 = 8388608.0;
 constexpr double kScale32 = 2147483648.0;
 
-// Rounds `value * scale` to the nearest integer within [-scale, scale - 1].
-int64_t ToInteger(float value, double scale) {
-    const double scaled = std::nearbyint(static_cast<double>(value) * scale);
+// Rounds `value * scale` to the nearest integer (halves away from zero) within
+// [-scale, scale - 1], which fits 32 bits for every type. Plain arithmetic and a 32-bit
+// result: the library's rounding and 64-bit conversions cost more than the whole stretch in
+// the 32-bit build.
+int32_t ToInteger(float value, double scale) {
+    const double scaled = static_cast<double>(value) * scale;
     if (!(scaled > -scale)) {
-        return static_cast<int64_t>(-scale);
+        return static_cast<int32_t>(-scale);
     }
-    if (scaled > scale - 1.0) {
-        return static_cast<int64_t>(scale - 1.0);
+    if (scaled >= scale - 1.0) {
+        return static_cast<int32_t>(scale - 1.0);
     }
-    return static_cast<int64_t>(scaled);
+    return static_cast<int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
 }
 
 uint32_t ReadLittleEndian(const unsigned char* bytes, size_t size) {
