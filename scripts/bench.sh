@@ -12,7 +12,10 @@ for arch in "$@"; do
         continue
     fi
     echo "== $arch, $(date -u +%Y-%m-%d), load $(cut -d' ' -f1-3 /proc/loadavg)"
-    for bench in engine/bench_engine graph/bench_graph trace/bench_trace; do
+    for bench in engine/bench_engine graph/bench_graph trace/bench_trace tempo/bench_tempo; do
         WINEPREFIX="$dir/wineprefix" "$root/scripts/wine-run.sh" "$dir/bench/$bench.exe"
     done
 done
+# The stretching engine beside the reference stretcher, built natively.
+echo "== native, $(date -u +%Y-%m-%d), load $(cut -d' ' -f1-3 /proc/loadavg)"
+"$root/scripts/bench-tempo.sh"

@@ -1,0 +1,12 @@
+#pragma once
+#include <cstddef>
+
+// The offset within [lowest, highest] frames at which `candidates` looks most like
+// `reference` (`length` frames of `channels` interleaved values): the largest
+// cross-correlation, summed over the channels, normalised by the candidate's energy.
+// `candidates` points at offset 0 and must be readable from `lowest` to
+// `highest + length - 1`. A coarse pass over every `step`-th offset and frame finds the
+// region, a fine pass around it the offset. Without any positive match (silence) the offset
+// nearest 0 is answered, so silence keeps its place.
+int FindBestOffset(const float* reference, const float* candidates, int lowest, int highest,
+                   int length, int step, size_t channels);

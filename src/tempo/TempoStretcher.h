@@ -1,0 +1,134 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tempo/TempoFormat.h"
+#include "tempo/TempoRateMap.h"
+
+// Stretches interleaved PCM in time by a rate and keeps its pitch (WSOLA): the output is
+// made of overlapping windows taken from the input at rate times the output hop, each
+// placed at the offset of best waveform similarity to the previous window's continuation
+// (one offset for all channels, so the stereo image stays) and joined to it by a linear
+// cross-fade. At exactly 1.0 the input passes through byte for byte; outside the pitch
+// range the output is silence of the right length.
+//
+// Output frame k of a segment shows the input around the position that the rate map sends
+// to k: input frame t0 + (k - k0) * rate in a constant-rate stretch from (t0, k0), with no
+// leading latency (output frame 0 is the segment start). After EndOfStream the output holds
+// round(ideal) frames, the ideal count being exact across rate changes, so a caller that
+// stamps output contiguously from frame counts keeps the time line
+// output = T0 + (t - t0) / rate.
+//
+// Push input, then pull what ReadyFrames reports; one thread at a time.
+class CTempoStretcher {
+public:
+    static constexpr double DefaultRate = 1.0;
+    static constexpr double MinRate = 0.01;
+    static constexpr double MaxRate = 10.0;
+    // Pitch is kept within this range; beyond it, down to MinRate and up to MaxRate, the
+    // output is silence.
+    static constexpr double MinStretchRate = 0.25;
+    static constexpr double MaxStretchRate = 4.0;
+
+    CTempoStretcher();
+
+    // The stream's format; starts a new segment. False, and nothing changes, when the format
+    // is not supported (see IsSupportedFormat).
+    bool SetFormat(const TempoFormat& format);
+    const TempoFormat& Format() const { return m_format; }
+
+    // The rate for the input pushed from now on. False, and the rate stays, outside
+    // MinRate..MaxRate (NaN included).
+    bool SetRate(double rate);
+    double Rate() const { return m_rate; }
+
+    // Appends `frames` frames of input. False, and nothing is taken, after EndOfStream
+    // (until Reset).
+    bool Push(const void* data, size_t frames);
+    // The input is complete: the rest of the output becomes ready.
+    void EndOfStream();
+    // Flush, new segment or discontinuity: input and output are dropped and the next input
+    // starts a segment at the rate in force.
+    void Reset();
+
+    // Output frames ready to pull.
+    size_t ReadyFrames() const;
+    // Moves up to `maxFrames` ready frames into `target`; answers how many.
+    size_t Pull(void* target, size_t maxFrames);
+
+    // Counts since the segment start: input pushed, output made (pulled or ready), and the
+    // output the input pushed so far maps to.
+    int64_t InputFrames() const { return m_inputEnd; }
+    int64_t OutputFrames() const { return m_outputPosition; }
+    double IdealOutputFrames() const { return m_map.OutputPosition(m_inputEnd); }
+    bool Ended() const { return m_ended; }
+
+    // Window sizes in frames at the format's sample rate: output stride and cross-fade at a
+    // rate (longer when slower, where tones gain and speech loses nothing), search range.
+    int StrideFrames(double rate) const;
+    int OverlapFrames(double rate) const;
+    int SearchFrames() const { return m_search; }
+
+private:
+    // What the last output frames came from, so the next ones can join them.
+    enum class Source { None, Stretch, Copy, Silence };
+
+    // Makes every output frame the input allows.
+    void Produce();
+    bool ProduceStep();
+    // One step of each kind from output frame m_outputPosition up to `end`; false when it
+    // needs more input.
+    bool CopyStep(size_t piece, int64_t end);
+    bool SilenceStep(size_t piece, int64_t end);
+    bool StretchStep(size_t piece, int64_t end);
+    // Where the segment's output ends after EndOfStream.
+    int64_t OutputTarget() const;
+    // The output frames that the input so far fully maps to.
+    int64_t MappedOutputFrames() const;
+
+    // The continuation of the last source, the longest cross-fade's frames, for a cross-fade
+    // into another source.
+    void PrepareTail();
+    // Appends `frames` frames: the first `fade` cross-faded from the tail into `source`
+    // (interleaved floats; nullptr for silence), the rest `source` as it is.
+    void EmitJoined(const float* source, size_t frames, size_t fade);
+    void EmitFloat(const float* samples, size_t frames);
+    const float* SamplesAt(int64_t frame) const;
+    void StoreTail(const float* source);
+    void TrimInput();
+    // Input kept behind the frame the output shows, and zeros kept after the end: more than
+    // the longest window and its search reach.
+    int64_t HistoryFrames() const;
+
+    TempoFormat m_format;
+    size_t m_frameBytes = 0;
+    size_t m_channels = 0;
+    // Stride and cross-fade at rate 1 and slower (the longest) and at rate 2 and faster.
+    int m_longStride = 0;
+    int m_shortStride = 0;
+    int m_search = 0;
+    int m_coarseStep = 1;
+    double m_rate = DefaultRate;
+    CTempoRateMap m_map;
+    bool m_ended = false;
+
+    // Input history from frame m_bufferStart to m_inputEnd (then zeros after EndOfStream),
+    // as floats and as the bytes pushed.
+    int64_t m_bufferStart = 0;
+    int64_t m_inputEnd = 0;
+    std::vector<float> m_samples;
+    std::vector<unsigned char> m_raw;
+
+    // Output made and not yet pulled.
+    int64_t m_outputPosition = 0;
+    std::vector<unsigned char> m_output;
+    size_t m_outputRead = 0;
+
+    Source m_lastSource = Source::None;
+    // Input frame minus output frame while copying.
+    int64_t m_copyOffset = 0;
+    std::vector<float> m_tail;
+    std::vector<float> m_block;
+    std::vector<unsigned char> m_blockBytes;
+};

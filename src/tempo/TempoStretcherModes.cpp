@@ -1,0 +1,100 @@
+// The three ways the stretcher makes output: copying the input (rate 1), silence (outside
+// the pitch range) and similarity-placed windows (every other rate). A change of way
+// cross-fades from the continuation of what came before.
+#include <algorithm>
+#include <cmath>
+
+#include "tempo/SimilaritySearch.h"
+#include "tempo/TempoStretcher.h"
+
+bool CTempoStretcher::CopyStep(size_t piece, int64_t end) {
+    const int64_t offset = m_map[piece].inputStart - m_map[piece].firstOutputFrame;
+    const int64_t available =
+        std::min(m_inputEnd - (m_outputPosition + offset), end - m_outputPosition);
+    if (available <= 0) {
+        return false;
+    }
+    const bool joining =
+        m_lastSource != Source::None && (m_lastSource != Source::Copy || m_copyOffset != offset);
+    if (joining) {
+        int64_t fade = std::min<int64_t>(OverlapFrames(1.0), end - m_outputPosition);
+        if (available < fade && !m_ended) {
+            return false;
+        }
+        fade = std::min(fade, available);
+        PrepareTail();
+        const auto frames = static_cast<size_t>(fade);
+        EmitJoined(SamplesAt(m_outputPosition + offset), frames, frames);
+    } else {
+        const size_t from = static_cast<size_t>(m_outputPosition + offset - m_bufferStart);
+        const auto* bytes = m_raw.data() + from * m_frameBytes;
+        m_output.insert(m_output.end(), bytes,
+                        bytes + static_cast<size_t>(available) * m_frameBytes);
+        m_outputPosition += available;
+    }
+    m_lastSource = Source::Copy;
+    m_copyOffset = offset;
+    return true;
+}
+
+bool CTempoStretcher::SilenceStep(size_t piece, int64_t end) {
+    const int64_t limit = m_ended ? end : std::min(end, MappedOutputFrames());
+    const int64_t available = limit - m_outputPosition;
+    if (available <= 0) {
+        return false;
+    }
+    size_t frames = static_cast<size_t>(available);
+    size_t fade = 0;
+    if (m_lastSource != Source::None && m_lastSource != Source::Silence) {
+        const int64_t wanted =
+            std::min<int64_t>(OverlapFrames(m_map[piece].rate), end - m_outputPosition);
+        if (available < wanted && !m_ended) {
+            return false;
+        }
+        PrepareTail();
+        fade = std::min(frames, static_cast<size_t>(wanted));
+        frames = fade;
+    }
+    EmitJoined(nullptr, frames, fade);
+    m_lastSource = Source::Silence;
+    return true;
+}
+
+bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
+    const int64_t remaining = end - m_outputPosition;
+    const int stride = StrideFrames(m_map[piece].rate);
+    const int overlap = OverlapFrames(m_map[piece].rate);
+    const int length = remaining >= stride + overlap ? stride : static_cast<int>(remaining);
+    const bool joining = m_lastSource != Source::None;
+    const double start = static_cast<double>(m_outputPosition);
+    // A window shows the input its middle maps to; the first of a segment starts at the
+    // segment's start.
+    const double ideal = joining ? m_map.InputPosition(piece, start + length / 2.0) - length / 2.0
+                                 : m_map.InputPosition(piece, start);
+    const auto anchor = static_cast<int64_t>(std::floor(ideal + 0.5));
+    int lowest = joining ? -m_search : 0;
+    int highest = joining ? m_search : 0;
+    if (!m_ended) {
+        if (anchor + highest + length + overlap > m_inputEnd ||
+            m_outputPosition + length > MappedOutputFrames()) {
+            return false;
+        }
+    } else {
+        // Keep the frames shown within the input where the search range allows.
+        highest = static_cast<int>(
+            std::clamp<int64_t>(m_inputEnd - anchor - length, -3 * int64_t{m_search}, highest));
+        lowest = std::min(lowest, highest);
+    }
+    lowest = static_cast<int>(std::max<int64_t>(lowest, m_bufferStart - anchor));
+    highest = std::max(lowest, highest);
+    PrepareTail();
+    const int offset = joining ? FindBestOffset(m_tail.data(), SamplesAt(anchor), lowest, highest,
+                                                overlap, m_coarseStep, m_channels)
+                               : lowest;
+    const int64_t from = anchor + offset;
+    const auto frames = static_cast<size_t>(length);
+    EmitJoined(SamplesAt(from), frames, joining ? static_cast<size_t>(overlap) : 0);
+    StoreTail(SamplesAt(from + length));
+    m_lastSource = Source::Stretch;
+    return true;
+}
