@@ -17,8 +17,10 @@ if ! pkg-config --exists soundtouch; then
 fi
 out="$root/build-native/bench-tempo"
 mkdir -p "$out/layers"
-# The engine's headers are included as "tempo/...", as in the main build.
+# The engine's headers are included as "tempo/...", as in the main build, and the rate range
+# as "common/RateRange.h".
 ln -sfn "$root/src/tempo" "$out/layers/tempo"
+ln -sfn "$root/src/common" "$out/layers/common"
 # shellcheck disable=SC2046
 g++ -std=c++17 -O3 -DNDEBUG -DQMV_BENCH_REFERENCE -I"$out/layers" -I"$root/bench/common" \
     -I"$root/tests/tempo" $(pkg-config --cflags soundtouch) \

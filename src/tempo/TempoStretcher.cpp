@@ -63,7 +63,7 @@ int CTempoStretcher::OverlapFrames(double rate) const {
 }
 
 bool CTempoStretcher::SetRate(double rate) {
-    if (!(rate >= MinRate && rate <= MaxRate)) {
+    if (!IsRateInRange(rate)) {
         return false;
     }
     if (rate == m_rate) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/RateRange.h"
 #include "tempo/TempoFormat.h"
 #include "tempo/TempoRateMap.h"
 
@@ -23,11 +24,8 @@
 // Push input, then pull what ReadyFrames reports; one thread at a time.
 class CTempoStretcher {
 public:
-    static constexpr double DefaultRate = 1.0;
-    static constexpr double MinRate = 0.01;
-    static constexpr double MaxRate = 10.0;
-    // Pitch is kept within this range; beyond it, down to MinRate and up to MaxRate, the
-    // output is silence.
+    // Pitch is kept within this range; beyond it, down to 0.01 and up to 10
+    // (common/RateRange.h), the output is silence.
     static constexpr double MinStretchRate = 0.25;
     static constexpr double MaxStretchRate = 4.0;
 
@@ -38,8 +36,8 @@ public:
     bool SetFormat(const TempoFormat& format);
     const TempoFormat& Format() const { return m_format; }
 
-    // The rate for the input pushed from now on. False, and the rate stays, outside
-    // MinRate..MaxRate (NaN included).
+    // The rate for the input pushed from now on. False, and the rate stays, outside the
+    // project's rate range (NaN included).
     bool SetRate(double rate);
     double Rate() const { return m_rate; }
 
@@ -109,7 +107,7 @@ private:
     int m_shortStride = 0;
     int m_search = 0;
     int m_coarseStep = 1;
-    double m_rate = DefaultRate;
+    double m_rate = kDefaultRate;
     CTempoRateMap m_map;
     bool m_ended = false;
 
