@@ -1,5 +1,7 @@
 #pragma once
 
-// The filter's saved settings, below HKEY_CURRENT_USER. Unregistration deletes the key.
+// The filters' saved settings, below HKEY_CURRENT_USER. Unregistration deletes the key.
 constexpr char kSettingsKeyPath[] =
     "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Filters\\DynRateCtrl";
+constexpr char kAudioTempoSettingsKeyPath[] =
+    "SOFTWARE\\QORL Technologies, Inc.\\DShow\\Filters\\AudioTempo";
