@@ -11,6 +11,8 @@ for arch in "$@"; do
         echo "bench.sh: no $arch build; run ./scripts/build.sh $arch first" >&2
         continue
     fi
+    # The file-fed case's clip (550 MB), made once by ffmpeg beside the graph benchmark.
+    cmake --build "$dir" --target bench_clip >/dev/null
     echo "== $arch, $(date -u +%Y-%m-%d), load $(cut -d' ' -f1-3 /proc/loadavg)"
     for bench in engine/bench_engine graph/bench_graph trace/bench_trace tempo/bench_tempo; do
         WINEPREFIX="$dir/wineprefix" "$root/scripts/wine-run.sh" "$dir/bench/$bench.exe"

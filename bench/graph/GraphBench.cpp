@@ -5,8 +5,10 @@
 // filter (which declares that it modifies data) gets its own and copies each sample; each
 // with frames left untouched after their first painting and with the source writing every
 // frame. The copy case's bound is the direct connection plus a copy of each frame through
-// a ring of as many buffers as the allocator has. Then a long run of small frames, and the
-// quality thread's processor use at rates up to and above 3. Prints figures only.
+// a ring of as many buffers as the allocator has. Then a raw AVI through the platform's
+// File Source and AVI Splitter, a long run of small frames, and the quality thread's
+// processor use at rates up to and above 3. Prints figures only. An argument runs one part:
+// throughput, file [clip path], long or quality.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
@@ -23,8 +25,9 @@
 
 #include "BenchClock.h"
 #include "BenchStats.h"
+#include "FileFedBench.h"
+#include "MiddleFilter.h"
 #include "baseclasses/FrameCopy.h"
-#include "common/Guids.h"
 #include "dynrate/FilterModule.h"
 #include "dynrate/GraphPins.h"
 #include "dynrate/MessageText.h"
@@ -32,9 +35,6 @@
 #include "dynrate/SyntheticClipSource.h"
 #include "dynrate/TimelineSink.h"
 #include "platform/ComInitScope.h"
-
-// qedit's class id; the mingw headers lack it, libstrmiids has it.
-EXTERN_C const CLSID CLSID_SampleGrabber;
 
 using Microsoft::WRL::ComPtr;
 
@@ -50,7 +50,6 @@ constexpr long kLongRunBlock = 10000;
 // Thread times come in scheduler ticks (10 ms under Wine): a 10 s window resolves 0.1%.
 constexpr DWORD kQualityWindowMs = 10000;
 
-enum class Middle { None, SampleGrabber, RateFilter };
 enum class Allocation { Shared, Copy };
 
 struct RunSetup {
@@ -133,6 +132,8 @@ public:
         return SUCCEEDED(Play(setup)) ? arrivals.FramesPerSecond() : 0.0;
     }
 
+    CFilterModule& Module() { return m_module; }
+
     HRESULT Play(const RunSetup& setup) {
         const Middle middle = setup.middle;
         ComPtr<IGraphBuilder> graph;
@@ -161,7 +162,7 @@ public:
             ++arrived;
         });
         ComPtr<IBaseFilter> middleFilter;
-        hr = CreateMiddle(middle, setup.rate, &middleFilter);
+        hr = CreateMiddle(m_module, middle, setup.rate, &middleFilter);
         if (FAILED(hr)) {
             return Failed(MiddleText(middle), hr);
         }
@@ -187,29 +188,6 @@ public:
     }
 
 private:
-    HRESULT CreateMiddle(Middle middle, double rate, ComPtr<IBaseFilter>* filter) {
-        if (middle == Middle::SampleGrabber) {
-            return CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_PPV_ARGS(filter->ReleaseAndGetAddressOf()));
-        }
-        if (middle != Middle::RateFilter) {
-            return S_OK;
-        }
-        std::string error;
-        HRESULT hr = m_module.CreateFilter(filter, &error);
-        ComPtr<IQMVDynRateCtrl> control;
-        if (SUCCEEDED(hr)) {
-            hr = filter->As(&control);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = control->put_Enable(VARIANT_TRUE);
-        }
-        if (SUCCEEDED(hr)) {
-            hr = control->put_Rate(rate);
-        }
-        return hr;
-    }
-
     static HRESULT PlayWithoutClock(IGraphBuilder* graph,
                                     const std::function<void()>& afterCompletion) {
         ComPtr<IMediaFilter> mediaFilter;
@@ -489,6 +467,9 @@ int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     if (only.empty() || only == "throughput") {
         ThroughputRounds(bench);
+    }
+    if (only.empty() || only == "file") {
+        FileFedRounds(bench.Module(), FileFedClipPath(argc > 2 ? argv[2] : nullptr));
     }
     if (only.empty() || only == "long") {
         LongRun(bench);

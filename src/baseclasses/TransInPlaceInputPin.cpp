@@ -51,7 +51,9 @@ STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator** allocator) {
         }
         *allocator = nullptr;
     }
-    return CTransformInputPin::GetAllocator(allocator);
+    // Upstream then uses an allocator of its own, as it would connected to the filter
+    // downstream of this one.
+    return VFW_E_NO_ALLOCATOR;
 }
 
 STDMETHODIMP CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {

@@ -8,7 +8,7 @@ class CTransInPlaceFilter;
 
 // The input pin of a CTransInPlaceFilter. It accepts a type when the filter's CheckInputType
 // does and, while the output is connected, downstream accepts it too; it offers downstream's
-// types. Allocators: it offers the output side's allocator and hands the one upstream
+// types. Allocators: it offers only the output side's allocator and hands the one upstream
 // chooses on to the output side.
 class CTransInPlaceInputPin : public CTransformInputPin {
 public:
@@ -19,8 +19,9 @@ public:
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override;
     HRESULT CheckMediaType(const CMediaType* type) override;
 
-    // The output's allocator (or downstream's) while the output is connected; otherwise the
-    // base pin's own.
+    // The output's allocator (or downstream's) while the output is connected; otherwise
+    // VFW_E_NO_ALLOCATOR, and upstream uses one of its own, as it would connected to the
+    // next filter directly.
     STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
     // Keeps the allocator and lets the output side decide again whether it can share it.
     STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;

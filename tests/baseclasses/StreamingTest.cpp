@@ -2,6 +2,9 @@
 
 #include "InPlaceGraph.h"
 
+// Defined in libstrmiids; the mingw headers do not declare it.
+EXTERN_C const CLSID CLSID_NullRenderer;
+
 namespace {
 
 constexpr REFERENCE_TIME kFrame = 400000;
@@ -98,6 +101,44 @@ INSTANTIATE_TEST_SUITE_P(Flags, AllocatorSharingTest,
                                          AllocatorCase{true, false, false},
                                          AllocatorCase{false, true, false},
                                          AllocatorCase{true, true, true}));
+
+// What the filter's output is connected to when upstream asks the input for an allocator.
+enum class Downstream { Nothing, SinkWithAllocator, PlatformNullRenderer };
+
+class AllocatorOfferTest : public InPlaceGraph, public testing::WithParamInterface<Downstream> {};
+
+// Upstream keeps the allocator it made itself, the one it would use connected to the next
+// filter directly; the input offers only what the output side shares.
+TEST_P(AllocatorOfferTest, InputOffersOnlyTheAllocatorSharedDownstream) {
+    AddFilters();
+    ASSERT_HRESULT_SUCCEEDED(ConnectSourceToFilter());
+    ASSERT_TRUE(m_source->Allocator());
+    if (GetParam() == Downstream::SinkWithAllocator) {
+        ASSERT_HRESULT_SUCCEEDED(ConnectFilterToSink());
+    } else if (GetParam() == Downstream::PlatformNullRenderer) {
+        Microsoft::WRL::ComPtr<IBaseFilter> renderer;
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                                  IID_PPV_ARGS(&renderer)));
+        ASSERT_HRESULT_SUCCEEDED(m_graph->AddFilter(renderer.Get(), L"Null Renderer"));
+        ASSERT_HRESULT_SUCCEEDED(m_graph->ConnectDirect(
+            Pin(m_filterBase, PINDIR_OUTPUT).Get(), Pin(renderer, PINDIR_INPUT).Get(), nullptr));
+    }
+    Microsoft::WRL::ComPtr<IMemInputPin> input;
+    ASSERT_HRESULT_SUCCEEDED(Pin(m_filterBase, PINDIR_INPUT).As(&input));
+    Microsoft::WRL::ComPtr<IMemAllocator> offered;
+    const HRESULT hr = input->GetAllocator(&offered);
+    if (GetParam() == Downstream::Nothing) {
+        EXPECT_EQ(VFW_E_NO_ALLOCATOR, hr);
+        EXPECT_FALSE(offered);
+    } else {
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(m_source->Allocator(), offered.Get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, AllocatorOfferTest,
+                         testing::Values(Downstream::Nothing, Downstream::SinkWithAllocator,
+                                         Downstream::PlatformNullRenderer));
 
 TEST_F(StreamingTest, CopiesWhenDownstreamRefusesTheUpstreamAllocator) {
     m_source->SetUseOwnAllocator(true);
