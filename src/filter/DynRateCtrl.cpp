@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 
+#include "baseclasses/FactoryTemplate.h"
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
 #include "diag/Trace.h"
@@ -25,16 +26,7 @@ static_assert(kAvgTimePerFrameOffset == 40, "AvgTimePerFrame moved in VIDEOINFOH
 
 CUnknown* CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
     TracePrint("\nCDynRateCtrl::CreateInstance\n");
-    // A constructor that runs out of memory leaves no object behind.
-    CDynRateCtrl* filter = nullptr;
-    const HRESULT hr = CallAtComBoundary([&] {
-        filter = new (std::nothrow) CDynRateCtrl(outer, phr);
-        return filter != nullptr ? S_OK : E_OUTOFMEMORY;
-    });
-    if (FAILED(hr) && phr != nullptr) {
-        *phr = hr;
-    }
-    return filter;
+    return NewComObject(phr, [&] { return new (std::nothrow) CDynRateCtrl(outer, phr); });
 }
 
 CDynRateCtrl::CDynRateCtrl(IUnknown* outer, HRESULT* phr)

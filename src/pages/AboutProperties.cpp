@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "baseclasses/FactoryTemplate.h"
 #include "common/MakerInfo.h"
 #include "pages/AboutLink.h"
 #include "pages/FilterDisplayName.h"
@@ -23,16 +24,8 @@ const COLORREF LinkColour = RGB(0, 0, 230);
 }
 
 CUnknown* CAboutProperties::CreateInstance(IUnknown* outer, HRESULT* phr, const char* productTag) {
-    // A constructor that runs out of memory leaves no object behind.
-    CAboutProperties* page = nullptr;
-    const HRESULT hr = CallAtComBoundary([&] {
-        page = new (std::nothrow) CAboutProperties(outer, productTag);
-        return page != nullptr ? S_OK : E_OUTOFMEMORY;
-    });
-    if (FAILED(hr) && phr != nullptr) {
-        *phr = hr;
-    }
-    return page;
+    return NewComObject(phr,
+                        [&] { return new (std::nothrow) CAboutProperties(outer, productTag); });
 }
 
 CAboutProperties::CAboutProperties(IUnknown* outer, const char* productTag)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "baseclasses/FactoryTemplate.h"
 #include "common/RateRange.h"
 #include "pages/FrameHelpHook.h"
 #include "pages/HelpLookup.h"
@@ -43,16 +44,8 @@ void FitThumbToTrackbar(HWND trackbar) {
 
 CUnknown* CDynRateCtrlProperties::CreateInstance(IUnknown* outer, HRESULT* phr,
                                                  const CRatePageDescription& description) {
-    // A constructor that runs out of memory leaves no object behind.
-    CDynRateCtrlProperties* page = nullptr;
-    const HRESULT hr = CallAtComBoundary([&] {
-        page = new (std::nothrow) CDynRateCtrlProperties(outer, description);
-        return page != nullptr ? S_OK : E_OUTOFMEMORY;
-    });
-    if (FAILED(hr) && phr != nullptr) {
-        *phr = hr;
-    }
-    return page;
+    return NewComObject(
+        phr, [&] { return new (std::nothrow) CDynRateCtrlProperties(outer, description); });
 }
 
 CDynRateCtrlProperties::CDynRateCtrlProperties(IUnknown* outer, const CRatePageDescription& page)
