@@ -4,9 +4,9 @@
 
 #include "dynratemodule/DynRateModule.h"
 #include "module/ModuleServer.h"
-#include "filter/RateFilterGraph.h"
 #include "platform/Bstr.h"
 #include "support/FailingAllocation.h"
+#include "support/RateFilterGraph.h"
 
 using Microsoft::WRL::ComPtr;
 
