@@ -3,10 +3,10 @@
 #include <string>
 
 #include "dynratemodule/DynRateModule.h"
-#include "filter/RateFilterGraph.h"
 #include "module/ModuleServer.h"
 #include "platform/Bstr.h"
 #include "support/FailingAllocation.h"
+#include "support/RateFilterGraph.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -1,6 +1,6 @@
 // The common interface on a filter in the platform's filter graph: the graph's state, the
 // reset refused while it runs, and the pin answers of a connected filter.
-#include "filter/RateFilterGraph.h"
+#include "support/RateFilterGraph.h"
 
 #include <amvideo.h>
 #include <dvdmedia.h>
@@ -102,7 +102,7 @@ TEST_F(GraphStateTest, PinAnswersOfAConnectedFilter) {
 class TopDownGraphTest : public GraphStateTest {
 protected:
     TopDownGraphTest() {
-        m_type = MakeRgb24Type(8, 2, kFrameTime);
+        m_type = MakeRgb24Type(8, 2, kTestFrameTime);
         reinterpret_cast<VIDEOINFOHEADER*>(m_type.Format())->bmiHeader.biHeight = -2;
     }
 };
@@ -150,7 +150,7 @@ CMediaType MakeFormatType(const FormatCase& format) {
         return type;
     }
     std::memset(block, 0, format.blockSize);
-    const REFERENCE_TIME frameTime = kFrameTime;
+    const REFERENCE_TIME frameTime = kTestFrameTime;
     std::memcpy(block + offsetof(VIDEOINFOHEADER, AvgTimePerFrame), &frameTime, sizeof(frameTime));
     if (format.headerOffset == offsetof(VIDEOINFOHEADER2, bmiHeader) ||
         format.formatType == FORMAT_MPEG2Video) {

@@ -1,7 +1,7 @@
 #include "LateBoundFilter.h"
 
 #include "ModuleTypeLibrary.h"
-#include "filter/RateFilterGraph.h"
+#include "support/RateFilterGraph.h"
 
 using Microsoft::WRL::ComPtr;
 

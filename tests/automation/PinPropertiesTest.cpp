@@ -2,8 +2,8 @@
 #include <string>
 
 #include "common/FilterName.h"
-#include "filter/RateFilterGraph.h"
 #include "platform/Bstr.h"
+#include "support/RateFilterGraph.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -9,10 +9,11 @@
 
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
-#include "filter/RateFilterGraph.h"
 #include "persist/PersistTestSupport.h"
 #include "platform/Bstr.h"
 #include "platform/ResultMacros.h"
+#include "support/RateFilterGraph.h"
+#include "support/TestStream.h"
 #include "support/UserNumberSymbols.h"
 
 using Microsoft::WRL::ComPtr;
@@ -389,7 +390,8 @@ TEST_F(SettingsTransferTest, FailedLoadLeavesTheSettingsAsTheyWere) {
     const std::string xml = TempPath("failing.xml");
     const std::vector<BYTE> data = PersistStreamData(StreamForm(VARIANT_TRUE, 2.0));
     const auto loadStreamReadable = [&](ULONG readable) {
-        const ComPtr<IStream> stream(new CReadFaultStream(data, readable));
+        const ComPtr<CTestStream> stream =
+            CTestStream::Make(data, {readable, CTestStream::Mode::Failing});
         return LoadPersistStream(stream.Get());
     };
     const struct {

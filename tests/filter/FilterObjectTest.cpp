@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "RateFilterGraph.h"
+#include "support/RateFilterGraph.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -1,6 +1,6 @@
 // The filter between platform filters nobody here wrote: File Source (Async), the
 // platform's AVI splitter and decoder, and qedit's Null Renderer.
-#include "RateFilterGraph.h"
+#include "support/RateFilterGraph.h"
 #include "support/TestMedia.h"
 
 using Microsoft::WRL::ComPtr;

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "RateFilterGraph.h"
+#include "support/RateFilterGraph.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_F(QualityGraphTest, FastRateAsksUpstreamToSkipFrames) {
     ASSERT_GE(flood.size(), 3u);
     for (const QualityRecord& record : flood) {
         EXPECT_EQ(Flood, record.quality.Type);
-        EXPECT_EQ(kFrameTime * 4, record.quality.Late);
+        EXPECT_EQ(kTestFrameTime * 4, record.quality.Late);
         EXPECT_EQ(1200, record.quality.TimeStamp);
         EXPECT_EQ(m_filter.Get(), record.sender);
     }

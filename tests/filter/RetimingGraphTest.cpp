@@ -1,6 +1,4 @@
-#include "RateFilterGraph.h"
-#include "support/LimitedAllocator.h"
-
+#include <windows.h>
 #include <tlhelp32.h>
 
 #include <string>
@@ -8,6 +6,8 @@
 
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
+#include "support/LimitedAllocator.h"
+#include "support/RateFilterGraph.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "RateFilterGraph.h"
 #include "platform/UniqueHandle.h"
+#include "support/RateFilterGraph.h"
 #include "support/TestMedia.h"
 
 // Defined in libstrmiids; the mingw headers do not declare them.

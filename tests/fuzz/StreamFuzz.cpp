@@ -15,6 +15,7 @@
 #include "persist/PersistenceImpl.h"
 #include "support/GuardedTaskMemory.h"
 #include "support/RateChain.h"
+#include "support/TestStream.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -24,118 +25,6 @@ namespace {
 constexpr size_t kVersionBytes = 24;
 constexpr size_t kSettingsBytes = 10;
 constexpr size_t kPersistBytes = kVersionBytes + kSettingsBytes;
-
-// A stream over fixed bytes that can end early (short: reads stop at `limit` bytes with
-// S_OK, writes are cut at `limit` and report the short count) or fail (reads and writes
-// past `limit` fail with a medium error).
-class CLimitedStream : public IStream {
-public:
-    enum class Mode { Short, Failing };
-    CLimitedStream(std::vector<BYTE> bytes, size_t limit, Mode mode)
-        : m_bytes(std::move(bytes)), m_limit(limit), m_mode(mode) {}
-    virtual ~CLimitedStream() = default;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&m_refs));
-    }
-    STDMETHODIMP_(ULONG) Release() override {
-        const LONG refs = InterlockedDecrement(&m_refs);
-        if (refs == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(refs);
-    }
-
-    STDMETHODIMP Read(void* data, ULONG size, ULONG* done) override {
-        const size_t end = std::min(m_bytes.size(), m_limit);
-        if (m_mode == Mode::Failing && m_position + size > end) {
-            if (done != nullptr) {
-                *done = 0;
-            }
-            return STG_E_READFAULT;
-        }
-        const size_t count = m_position < end ? std::min<size_t>(size, end - m_position) : 0;
-        if (count != 0) {
-            std::memcpy(data, &m_bytes[m_position], count);
-        }
-        m_position += count;
-        if (done != nullptr) {
-            *done = static_cast<ULONG>(count);
-        }
-        return S_OK;
-    }
-    STDMETHODIMP Write(const void* data, ULONG size, ULONG* done) override {
-        if (m_mode == Mode::Failing && m_position + size > m_limit) {
-            if (done != nullptr) {
-                *done = 0;
-            }
-            return STG_E_MEDIUMFULL;
-        }
-        const size_t count =
-            m_position < m_limit ? std::min<size_t>(size, m_limit - m_position) : 0;
-        const BYTE* bytes = static_cast<const BYTE*>(data);
-        m_bytes.resize(std::max(m_bytes.size(), m_position + count));
-        std::copy(bytes, bytes + count, m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position));
-        m_position += count;
-        if (done != nullptr) {
-            *done = static_cast<ULONG>(count);
-        }
-        return S_OK;
-    }
-    STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
-        LONGLONG base = 0;
-        if (origin == STREAM_SEEK_CUR) {
-            base = static_cast<LONGLONG>(m_position);
-        } else if (origin == STREAM_SEEK_END) {
-            base = static_cast<LONGLONG>(m_bytes.size());
-        }
-        const LONGLONG target = base + move.QuadPart;
-        if (target < 0) {
-            return STG_E_INVALIDFUNCTION;
-        }
-        m_position = static_cast<size_t>(target);
-        if (position != nullptr) {
-            position->QuadPart = m_position;
-        }
-        return S_OK;
-    }
-    STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP Commit(DWORD) override { return S_OK; }
-    STDMETHODIMP Revert() override { return E_NOTIMPL; }
-    STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Stat(STATSTG* stat, DWORD) override {
-        std::memset(stat, 0, sizeof(*stat));
-        stat->type = STGTY_STREAM;
-        stat->cbSize.QuadPart = m_bytes.size();
-        return S_OK;
-    }
-    STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
-
-    const std::vector<BYTE>& Bytes() const { return m_bytes; }
-
-private:
-    volatile LONG m_refs = 1;
-    std::vector<BYTE> m_bytes;
-    size_t m_limit;
-    Mode m_mode;
-    size_t m_position = 0;
-};
 
 // A loaded rate as the filter stores it: within 0.01 to 10, not a number as 1.0.
 double StoredRate(double rate) {
@@ -207,14 +96,12 @@ TEST(FuzzTarget, DISABLED_StreamForm) {
         const std::vector<BYTE> settings = random.Bytes(kSettingsBytes);
         std::vector<BYTE> data = PersistData(settings);
         const size_t limit = random.OneIn(2) ? data.size() : random.Below(kPersistBytes);
-        const auto mode =
-            random.OneIn(2) ? CLimitedStream::Mode::Short : CLimitedStream::Mode::Failing;
+        const auto mode = random.OneIn(2) ? CTestStream::Mode::Short : CTestStream::Mode::Failing;
         // Loading: everything there loads and saves back as stored; a stream that ends
         // exactly between two values loads what is there; anything else less fails.
-        ComPtr<IStream> in;
-        in.Attach(new CLimitedStream(data, limit, mode));
+        const ComPtr<CTestStream> in = CTestStream::Make(data, {limit, mode});
         const HRESULT loaded = persist->Load(in.Get());
-        const bool endsBetweenValues = mode == CLimitedStream::Mode::Short &&
+        const bool endsBetweenValues = mode == CTestStream::Mode::Short &&
                                        (limit == kVersionBytes || limit == kVersionBytes + 2);
         if (limit >= data.size()) {
             EXPECT_EQ(S_OK, loaded);
@@ -224,15 +111,13 @@ TEST(FuzzTarget, DISABLED_StreamForm) {
         } else {
             EXPECT_TRUE(FAILED(loaded))
                 << "loaded " << limit << " of " << data.size() << " bytes ("
-                << (mode == CLimitedStream::Mode::Short ? "short stream" : "failing stream")
+                << (mode == CTestStream::Mode::Short ? "short stream" : "failing stream")
                 << ") with 0x" << std::hex << loaded;
             ++refused;
         }
         // Saving: a medium that takes less than everything fails the save.
         const size_t room = random.OneIn(2) ? kPersistBytes : random.Below(kPersistBytes);
-        ComPtr<IStream> out;
-        auto* outStream = new CLimitedStream({}, room, mode);
-        out.Attach(outStream);
+        const ComPtr<CTestStream> out = CTestStream::Make({}, {room, mode});
         const HRESULT saved = persist->Save(out.Get(), FALSE);
         if (room >= kPersistBytes) {
             EXPECT_EQ(S_OK, saved);

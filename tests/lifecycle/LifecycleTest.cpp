@@ -114,8 +114,8 @@ void CleanRunAfterwards(IBaseFilter* filter) {
     ASSERT_EQ(static_cast<size_t>(kFramesPerRun), samples.size());
     // At 4x from a fresh stream every frame lasts a quarter, back to back.
     for (size_t i = 0; i < samples.size(); ++i) {
-        EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * kChainFrameTime / 4, samples[i].start) << i;
-        EXPECT_EQ(static_cast<REFERENCE_TIME>(i + 1) * kChainFrameTime / 4, samples[i].stop) << i;
+        EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * kTestFrameTime / 4, samples[i].start) << i;
+        EXPECT_EQ(static_cast<REFERENCE_TIME>(i + 1) * kTestFrameTime / 4, samples[i].stop) << i;
     }
     chain.Release();
 }

@@ -3,7 +3,6 @@
 #include <objidl.h>
 #include <wrl/client.h>
 
-#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -200,99 +199,4 @@ private:
     void Delete() const { RegDeleteTreeA(HKEY_CURRENT_USER, m_subkey.c_str()); }
 
     std::string m_subkey;
-};
-
-// A memory stream that hands out at most a few bytes per Read and accepts writes only up to
-// a byte budget, answering S_OK with the count it took: both are legal IStream behaviour.
-class CTrickleStream : public IStream {
-public:
-    CTrickleStream(const std::vector<BYTE>& bytes, ULONG bytesPerRead, ULONG writeBudget)
-        : m_inner(StreamWithBytes(bytes)), m_bytesPerRead(bytesPerRead),
-          m_writeBudget(writeBudget) {}
-    virtual ~CTrickleStream() = default;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&m_refs));
-    }
-    STDMETHODIMP_(ULONG) Release() override {
-        const auto refs = static_cast<ULONG>(InterlockedDecrement(&m_refs));
-        if (refs == 0) {
-            delete this;
-        }
-        return refs;
-    }
-    STDMETHODIMP Read(void* data, ULONG count, ULONG* got) override {
-        return m_inner->Read(data, count < m_bytesPerRead ? count : m_bytesPerRead, got);
-    }
-    STDMETHODIMP Write(const void* data, ULONG count, ULONG* written) override {
-        const ULONG taken = count < m_writeBudget ? count : m_writeBudget;
-        m_writeBudget -= taken;
-        ULONG innerWritten = 0;
-        const HRESULT hr = m_inner->Write(data, taken, &innerWritten);
-        if (written != nullptr) {
-            *written = innerWritten;
-        }
-        return hr;
-    }
-    STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
-        return m_inner->Seek(move, origin, position);
-    }
-    STDMETHODIMP SetSize(ULARGE_INTEGER size) override { return m_inner->SetSize(size); }
-    STDMETHODIMP CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read,
-                        ULARGE_INTEGER* written) override {
-        return m_inner->CopyTo(target, count, read, written);
-    }
-    STDMETHODIMP Commit(DWORD flags) override { return m_inner->Commit(flags); }
-    STDMETHODIMP Revert() override { return m_inner->Revert(); }
-    STDMETHODIMP LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) override {
-        return m_inner->LockRegion(offset, count, type);
-    }
-    STDMETHODIMP UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) override {
-        return m_inner->UnlockRegion(offset, count, type);
-    }
-    STDMETHODIMP Stat(STATSTG* stat, DWORD flags) override { return m_inner->Stat(stat, flags); }
-    STDMETHODIMP Clone(IStream** clone) override { return m_inner->Clone(clone); }
-
-    // Everything written so far.
-    std::vector<BYTE> Bytes() { return StreamBytes(m_inner.Get()); }
-
-private:
-    Microsoft::WRL::ComPtr<IStream> m_inner;
-    ULONG m_bytesPerRead;
-    ULONG m_writeBudget;
-    volatile LONG m_refs = 0;
-};
-
-// A memory stream whose reads fail with STG_E_READFAULT once they would pass the first
-// `readable` bytes.
-class CReadFaultStream : public CTrickleStream {
-public:
-    CReadFaultStream(const std::vector<BYTE>& bytes, ULONG readable)
-        : CTrickleStream(bytes, ULONG_MAX, 0), m_readable(readable) {}
-
-    STDMETHODIMP Read(void* data, ULONG count, ULONG* got) override {
-        if (count > m_readable) {
-            if (got != nullptr) {
-                *got = 0;
-            }
-            return STG_E_READFAULT;
-        }
-        m_readable -= count;
-        return CTrickleStream::Read(data, count, got);
-    }
-
-private:
-    ULONG m_readable;
 };

@@ -5,6 +5,7 @@
 #include "persist/PersistTestSupport.h"
 #include "persist/PersistenceImpl.h"
 #include "persist/StreamPersistence.h"
+#include "support/TestStream.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -206,7 +207,8 @@ TEST(StreamPersistence, LoadReadsEachValueWholeFromAStreamThatTrickles) {
     };
     CQKPersistenceImpl persistence;
     for (const auto& c : cases) {
-        ComPtr<IStream> stream(new CTrickleStream(c.bytes, c.bytesPerRead, 0));
+        const ComPtr<CTestStream> stream =
+            CTestStream::Make(c.bytes, {SIZE_MAX, CTestStream::Mode::Short, c.bytesPerRead});
         CTestSettingsOwner owner(VARIANT_FALSE, 5.0);
         EXPECT_EQ(persistence.LoadStream(stream.Get(), &owner), c.result) << c.what;
         EXPECT_EQ(owner.Enable, c.enable) << c.what;
@@ -217,12 +219,11 @@ TEST(StreamPersistence, LoadReadsEachValueWholeFromAStreamThatTrickles) {
 TEST(StreamPersistence, SaveThatTheStreamTakesOnlyInPartIsMediumFull) {
     CQKPersistenceImpl persistence;
     for (const ULONG budget : {0u, 1u, 2u, 9u}) {
-        CTrickleStream* trickle = new CTrickleStream({}, 1, budget);
-        ComPtr<IStream> stream(trickle);
+        const ComPtr<CTestStream> stream = CTestStream::Make({}, {budget});
         CTestSettingsOwner owner(VARIANT_TRUE, 2.5);
         EXPECT_EQ(persistence.SaveStream(stream.Get(), &owner), STG_E_MEDIUMFULL) << budget;
     }
-    ComPtr<IStream> roomy(new CTrickleStream({}, 1, 10));
+    const ComPtr<CTestStream> roomy = CTestStream::Make({}, {10});
     CTestSettingsOwner owner(VARIANT_TRUE, 1.0);
     EXPECT_EQ(persistence.SaveStream(roomy.Get(), &owner), S_OK);
 }

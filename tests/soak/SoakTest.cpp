@@ -31,7 +31,7 @@ const double kRates[] = {0.25, 0.5, 1.0, 2.0, 3.0, 4.0};
 // the rounding of its two ends.
 bool DurationFitsARate(REFERENCE_TIME duration) {
     for (double rate : kRates) {
-        if (std::fabs(static_cast<double>(duration) - kChainFrameTime / rate) <= 1.0) {
+        if (std::fabs(static_cast<double>(duration) - kTestFrameTime / rate) <= 1.0) {
             return true;
         }
     }
@@ -181,7 +181,7 @@ TEST(Soak, TimeLineHoldsUnderConcurrentControl) {
             sink->ClearRecords();
             timeLine.NewSegment();
             streaming->Step("DeliverNewSegment");
-            const REFERENCE_TIME start = static_cast<REFERENCE_TIME>(i) * kChainFrameTime;
+            const REFERENCE_TIME start = static_cast<REFERENCE_TIME>(i) * kTestFrameTime;
             ASSERT_HRESULT_SUCCEEDED(
                 chain.Source()->DeliverNewSegment(start, start + 100000000, 1.0));
         }

@@ -2,16 +2,21 @@
 
 #include "support/TestGraph.h"
 
+CTestPushSource* NewTestSource(const CMediaType& type) {
+    auto* source = new CTestPushSource();
+    source->AddMediaType(type);
+    source->SetAllocatorProperties({3, 4096, 1, 0});
+    return source;
+}
+
 void PushGraphFixture::CreateGraph(const CMediaType& type) {
     m_graph = CreateFilterGraph();
     ASSERT_TRUE(m_graph);
     ASSERT_HRESULT_SUCCEEDED(m_graph.As(&m_mediaControl));
-    m_source = new CTestPushSource();
+    m_source = NewTestSource(type);
     m_sourceFilter = m_source;
     m_sink = new CTestSink();
     m_sinkFilter = m_sink;
-    m_source->AddMediaType(type);
-    m_source->SetAllocatorProperties({3, 4096, 1, 0});
 }
 
 void PushGraphFixture::TearDown() {

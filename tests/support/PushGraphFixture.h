@@ -9,12 +9,15 @@
 #include "support/TestPushSource.h"
 #include "support/TestSink.h"
 
+// A new test source offering `type` from three small buffers, owned by the first interface
+// pointer that holds it.
+CTestPushSource* NewTestSource(const CMediaType& type);
+
 // Test source and test sink in the platform's filter graph manager, with the filter under
 // test put between them by the fixture that derives from this one.
 class PushGraphFixture : public testing::Test {
 protected:
-    // Creates the graph manager and the two test filters; the source offers `type` from three
-    // small buffers.
+    // Creates the graph manager and the two test filters; the source is a NewTestSource.
     void CreateGraph(const CMediaType& type);
     void TearDown() override;
 

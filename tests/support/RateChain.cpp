@@ -1,10 +1,19 @@
 #include "support/RateChain.h"
 
 #include "filter/DynRateCtrl.h"
+#include "support/PushGraphFixture.h"
 #include "support/TestGraph.h"
 #include "support/TestVideoTypes.h"
 
 using Microsoft::WRL::ComPtr;
+
+CMediaType RateStreamType() {
+    return MakeYuy2Type(8, 4, kTestFrameTime);
+}
+
+HRESULT DeliverTestFrame(CTestPushSource* source, int index) {
+    return source->Deliver(TestSampleSetup::Frame(index, kTestFrameTime));
+}
 
 ComPtr<IBaseFilter> NewRateControlFilter() {
     HRESULT hr = S_OK;
@@ -27,10 +36,8 @@ HRESULT RateChain::Build(IBaseFilter* filter, IBaseFilter* sink) {
     if (FAILED(hr)) {
         return hr;
     }
-    m_source = new CTestPushSource();
+    m_source = NewTestSource(RateStreamType());
     m_sourceFilter = m_source;
-    m_source->AddMediaType(MakeYuy2Type(8, 4, kChainFrameTime));
-    m_source->SetAllocatorProperties({3, 4096, 1, 0});
     hr = m_graph->AddFilter(m_sourceFilter.Get(), L"Source");
     if (FAILED(hr)) {
         return hr;
@@ -67,7 +74,7 @@ HRESULT RateChain::Stop() {
 }
 
 HRESULT RateChain::DeliverFrame(int index) {
-    return m_source->Deliver(TestSampleSetup::Frame(index, kChainFrameTime));
+    return DeliverTestFrame(m_source, index);
 }
 
 void RateChain::Release() {

@@ -4,10 +4,17 @@
 #include <wrl/client.h>
 
 #include "QMVDynRateCtrl_h.h"
+#include "baseclasses/MediaType.h"
 #include "support/TestPushSource.h"
 
-// Frame duration of the reliability streams (100 ns units).
-constexpr REFERENCE_TIME kChainFrameTime = 400;
+// Frame duration of the streams the rate-control filter is tested with (100 ns units).
+constexpr REFERENCE_TIME kTestFrameTime = 400;
+
+// The type of those streams: small YUY2 frames of kTestFrameTime.
+CMediaType RateStreamType();
+
+// Delivers frame `index` of kTestFrameTime from `source`.
+HRESULT DeliverTestFrame(CTestPushSource* source, int index);
 
 // A new rate-control filter, as the module's factory makes it; null on failure.
 Microsoft::WRL::ComPtr<IBaseFilter> NewRateControlFilter();
@@ -20,7 +27,7 @@ public:
     HRESULT Build(IBaseFilter* filter, IBaseFilter* sink);
     HRESULT Run();
     HRESULT Stop();
-    // Frame `index` of kChainFrameTime.
+    // Frame `index` of the test stream.
     HRESULT DeliverFrame(int index);
     // Stops and releases the graph; the filters stay with their owners.
     void Release();

@@ -11,21 +11,6 @@ ComPtr<IGraphBuilder> CreateFilterGraph() {
     return graph;
 }
 
-ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(&pins))) {
-        return nullptr;
-    }
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        PIN_DIRECTION pinDirection;
-        if (SUCCEEDED(pin->QueryDirection(&pinDirection)) && pinDirection == direction) {
-            return pin;
-        }
-    }
-    return nullptr;
-}
-
 HRESULT RunWithoutClock(IGraphBuilder* graph) {
     ComPtr<IMediaFilter> mediaFilter;
     const HRESULT hr = graph->QueryInterface(IID_PPV_ARGS(&mediaFilter));

@@ -5,8 +5,7 @@
 
 #include <string>
 
-// The first pin of a filter with the given direction; null when it has none.
-Microsoft::WRL::ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction);
+#include "baseclasses/FirstPin.h"
 
 // Connects the first output pin of `from` to the first input pin of `to` through the graph
 // manager, which may put filters in between.

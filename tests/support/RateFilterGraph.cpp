@@ -1,4 +1,4 @@
-#include "RateFilterGraph.h"
+#include "support/RateFilterGraph.h"
 
 #include "common/SettingsKey.h"
 
@@ -30,6 +30,6 @@ void RateFilterGraph::SetEnable(bool enable) {
 
 void RateFilterGraph::DeliverFrames(int first, int count) {
     for (int i = first; i < first + count; ++i) {
-        ASSERT_EQ(S_OK, m_source->Deliver(TestSampleSetup::Frame(i, kFrameTime)));
+        ASSERT_EQ(S_OK, DeliverTestFrame(m_source, i));
     }
 }

@@ -12,9 +12,6 @@
 #include "support/TestGraph.h"
 #include "support/TestVideoTypes.h"
 
-// Frame duration of the test streams (100 ns units).
-constexpr REFERENCE_TIME kFrameTime = 400;
-
 // Removes the filter's saved settings, so a new filter starts from the defaults.
 void DeleteSavedSettings();
 
@@ -28,10 +25,10 @@ protected:
     void SetRate(double rate);
     void SetEnable(bool enable);
 
-    // Delivers frames [first, first + count) of kFrameTime each.
+    // Delivers frames [first, first + count) of the test stream.
     void DeliverFrames(int first, int count);
 
-    CMediaType m_type = MakeYuy2Type(8, 4, kFrameTime);
+    CMediaType m_type = RateStreamType();
     Microsoft::WRL::ComPtr<IBaseFilter> m_filter;
     Microsoft::WRL::ComPtr<IQMVDynRateCtrl> m_control;
 };
