@@ -280,6 +280,12 @@ void CRateEngine::StoreSettings(VARIANT_BOOL enable, double rate) {
 }
 
 REFERENCE_TIME CRateEngine::GetAdjustedDuration(REFERENCE_TIME duration) {
+    // Linked, the shared map answers, so every stream of the graph reports one duration.
+    if (duration > 0) {
+        if (const Microsoft::WRL::ComPtr<IQMRateLink> link = CurrentLink()) {
+            return link->MapInput(duration);
+        }
+    }
     CAutoLock lock(&m_rateLock);
     const double rate = EffectiveRateLocked();
     if (m_cachedRate == rate) {

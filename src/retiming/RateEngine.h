@@ -126,7 +126,8 @@ public:
     void StoreSettings(VARIANT_BOOL enable, double rate);
 
     // Duration d in input time to the stream's duration in output time, assuming
-    // the rest plays at the current rate; steady while the rate stays the same.
+    // the rest plays at the current rate; steady while the rate stays the same. Linked,
+    // by the shared map, the same for every stream of the link.
     REFERENCE_TIME GetAdjustedDuration(REFERENCE_TIME duration);
 
     // Quality messages.
@@ -242,8 +243,6 @@ private:
     // Bumped by two under the lock by every change the streaming path must pick up: always
     // odd, so the even m_appliedVersion of a linked engine never matches it.
     std::atomic<unsigned> m_settingsVersion{1};
-    Microsoft::WRL::ComPtr<IQMRateLink> m_link;
-    CLinkClient m_linkClient{*this};
 
     // Streaming side.
     unsigned m_appliedVersion = 0;
@@ -262,4 +261,8 @@ private:
     bool m_streamingLinked = false;
     unsigned m_linkedVersion = 0;
     CRateMap m_linkedMap;
+
+    // The link joined (under the rate lock), and what it calls back.
+    Microsoft::WRL::ComPtr<IQMRateLink> m_link;
+    CLinkClient m_linkClient{*this};
 };

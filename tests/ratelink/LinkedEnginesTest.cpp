@@ -126,7 +126,11 @@ TEST_F(LinkedEnginesTest, StreamsAtDifferentPositionsShareEveryChangePoint) {
                 << "input " << sample.inputStop;
         }
     }
-    // The seeking conversions of both agree too.
+    // Durations and the seeking conversions of both agree too.
+    constexpr REFERENCE_TIME kClip = 10 * kSecond;
+    EXPECT_EQ(videoEngine.GetAdjustedDuration(kClip), audioEngine.GetAdjustedDuration(kClip));
+    EXPECT_NEAR(expected.Map(kClip), static_cast<double>(audioEngine.GetAdjustedDuration(kClip)),
+                1.0);
     for (REFERENCE_TIME t = 0; t <= 6 * kSecond; t += 250 * kMillisecond) {
         EXPECT_EQ(videoEngine.InputToOutputTime(t), audioEngine.InputToOutputTime(t)) << t;
         EXPECT_NEAR(
