@@ -64,6 +64,9 @@ STDMETHODIMP CDynRateCtrl::NonDelegatingQueryInterface(REFIID riid, void** ppv) 
     if (riid == IID_IQMMCommon || riid == IID_IQMMCommon1) {
         return GetInterface(static_cast<IQMMCommon*>(this), ppv);
     }
+    if (riid == IID_IQMRateLinkMember) {
+        return GetInterface(static_cast<IQMRateLinkMember*>(this), ppv);
+    }
     if (riid == IID_ISpecifyPropertyPages) {
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     }

@@ -9,6 +9,7 @@
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
 #include "platform/WorkerThread.h"
+#include "retiming/IQMRateLinkMember.h"
 #include "retiming/RateEngine.h"
 
 // The rate-control filter: an in-place video transform that passes every sample
@@ -18,6 +19,7 @@ class CDynRateCtrl : public CTransInPlaceFilter,
                      public CPersistStream,
                      public ISpecifyPropertyPages,
                      public IQMAVBase,
+                     public IQMRateLinkMember,
                      public CQDAVCmnImp,
                      public CScriptDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
 public:
@@ -40,6 +42,16 @@ public:
     HRESULT EndOfStream() override;
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
     HRESULT Transform(IMediaSample* sample) override;
+
+    // Joining a graph links the filter with the graph's other rate filters, leaving it
+    // unlinks; pausing from stopped looks again, for filters added since.
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+    STDMETHODIMP Pause() override;
+
+    // IQMRateLinkMember
+    STDMETHODIMP GetLinkRole(QMRateLinkRole* role) override;
+    STDMETHODIMP GetRateLink(IQMRateLink** link) override;
+    STDMETHODIMP SetRateLink(IQMRateLink* link) override;
 
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
@@ -105,6 +117,9 @@ private:
     // Size properties read from a pin's connection format.
     enum class FormatField { Width, Height, BitCount };
     HRESULT ReadConnectionFormat(CBasePin* pin, LONG index, FormatField field, LONG* value);
+
+    // Links with the graph's other rate filters; alone when there are none.
+    void LinkWithGraph();
 
     CRateEngine m_engine;
     CWorkerThread m_qualityThread;

@@ -14,25 +14,17 @@ CRateEngine::Stops CRateEngine::ReferencePointsLocked() const {
     return m_transitionPending ? ReadStops() : Stops{m_formula.origin, m_formula.offset};
 }
 
-// Input time to output time within a segment. Before the reference point the
-// history maps proportionally onto 0..Trans0; with Orig0 at 0 that would divide
-// 0 by 0, so the rate formula serves there too.
 REFERENCE_TIME CRateEngine::MapForward(REFERENCE_TIME time, double rate,
                                        const Stops& reference) const {
-    if (time >= reference.input || reference.input == 0) {
-        if (IsPlainTime(time) && IsPlainTime(reference.input) && IsPlainTime(reference.output)) {
-            return PlainRateFormula(time, reference.input, rate, reference.output);
-        }
-        return SaturatingAdd(
-            RoundToTime(TimeToDouble(SaturatingSubtract(time, reference.input)) / rate),
-            reference.output);
-    }
-    return RoundToTime(TimeToDouble(time) * TimeToDouble(reference.output) /
-                       TimeToDouble(reference.input));
+    return MapInputByReference(time, rate, reference.input, reference.output);
 }
 
 CRateEngine::CRateEngine() {
     SetFormula(kDefaultRate, 0, 0);
+}
+
+CRateEngine::~CRateEngine() {
+    Unlink();
 }
 
 void CRateEngine::SetFormula(double rate, REFERENCE_TIME orig0, REFERENCE_TIME trans0) {
@@ -58,7 +50,7 @@ void CRateEngine::SettingChangedLocked(bool transition) {
         m_transitionPending = true;
         m_lastDownstreamLateness = 0;
     }
-    m_settingsVersion.fetch_add(1, std::memory_order_release);
+    m_settingsVersion.fetch_add(2, std::memory_order_release);
     if (m_listener != nullptr) {
         m_listener(m_listenerContext);
     }
@@ -77,11 +69,16 @@ void CRateEngine::ClearReferencePoints() {
     m_cachedRate = 0.0;
     m_cachedBase = 0;
     m_cachedIncrement = 0;
-    m_settingsVersion.fetch_add(1, std::memory_order_release);
+    m_settingsVersion.fetch_add(2, std::memory_order_release);
 }
 
-void CRateEngine::ApplySettings() {
+bool CRateEngine::ApplySettings() {
     CAutoLock lock(&m_rateLock);
+    m_streamingLinked = m_link != nullptr;
+    if (m_streamingLinked) {
+        m_appliedVersion = 0;
+        return true;
+    }
     Stops reference{m_formula.origin, m_formula.offset};
     if (m_transitionPending) {
         reference = ReadStops();
@@ -95,6 +92,7 @@ void CRateEngine::ApplySettings() {
     }
     SetFormula(EffectiveRateLocked(), reference.input, reference.output);
     m_appliedVersion = m_settingsVersion.load(std::memory_order_relaxed);
+    return false;
 }
 
 template <RateMapping Mapping> HRESULT CRateEngine::TransformBy(IMediaSample* sample) {
@@ -104,8 +102,12 @@ template <RateMapping Mapping> HRESULT CRateEngine::TransformBy(IMediaSample* sa
         // No time stamps: deliver the sample as it is and keep the state.
         return S_OK;
     }
-    if (m_settingsVersion.load(std::memory_order_acquire) != m_appliedVersion) {
-        ApplySettings();
+    const unsigned version = m_settingsVersion.load(std::memory_order_acquire);
+    if (version != m_appliedVersion) {
+        // Linked: the lock only when the link's map or the membership may have changed.
+        if ((m_streamingLinked && version == m_linkedVersion) || ApplySettings()) {
+            return TransformLinked(sample, times);
+        }
     }
     // Mapped in place in the array SetTime takes, with no copy on the way.
     REFERENCE_TIME newTimes[2];
@@ -137,15 +139,7 @@ template <RateMapping Mapping> HRESULT CRateEngine::TransformBy(IMediaSample* sa
     m_previousMappedAlike = true;
     m_lastStops.Publish(times[1], newTimes[1]);
     // The media times come after the arithmetic, which runs on while the calls do.
-    REFERENCE_TIME mediaTimes[2] = {0, 0};
-    if (FAILED(sample->GetMediaTime(&mediaTimes[0], &mediaTimes[1]))) {
-        mediaTimes[0] = m_sampleCounter;
-        mediaTimes[1] = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
-    }
-    // Wraps like the 32-bit counter it is, without signed overflow.
-    m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
-    sample->SetMediaTime(&mediaTimes[0], &mediaTimes[1]);
-    sample->SetTime(&newTimes[0], &newTimes[1]);
+    SetSampleTimes(sample, newTimes);
     return S_OK;
 }
 
@@ -153,46 +147,56 @@ template <RateMapping Mapping> HRESULT CRateEngine::TransformBy(IMediaSample* sa
 template HRESULT CRateEngine::TransformBy<RateMapping::Portable>(IMediaSample* sample);
 template HRESULT CRateEngine::TransformBy<RateMapping::Sse2>(IMediaSample* sample);
 
+// The stops go to 0 before the link hears of the new segment, so no change point is
+// taken at a stop of the segment that ended.
 void CRateEngine::ResetSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
                                REFERENCE_TIME* scaledStart, REFERENCE_TIME* scaledStop) {
-    CAutoLock lock(&m_rateLock);
-    const double rate = EffectiveRateLocked();
-    *scaledStart = TruncateToTime(static_cast<double>(start) / rate);
-    *scaledStop = TruncateToTime(static_cast<double>(stop) / rate);
-    m_inputSegmentStart = start;
-    m_outputSegmentStart = *scaledStart;
-    ClearReferencePoints();
+    {
+        CAutoLock lock(&m_rateLock);
+        const double rate = EffectiveRateLocked();
+        *scaledStart = TruncateToTime(static_cast<double>(start) / rate);
+        *scaledStop = TruncateToTime(static_cast<double>(stop) / rate);
+        m_inputSegmentStart = start;
+        m_outputSegmentStart = *scaledStart;
+        ClearReferencePoints();
+    }
+    ResetLinkedMap(false);
 }
 
 void CRateEngine::ResetStream() {
     m_sampleCounter = 0;
-    CAutoLock lock(&m_rateLock);
-    ClearReferencePoints();
-    m_lastDownstreamLateness = 0;
+    {
+        CAutoLock lock(&m_rateLock);
+        ClearReferencePoints();
+        m_lastDownstreamLateness = 0;
+    }
+    ResetLinkedMap(true);
 }
 
 REFERENCE_TIME CRateEngine::InputToOutputTime(REFERENCE_TIME time) {
+    const LinkedConversion linked = ReadLinkedConversion();
+    if (linked.link != nullptr) {
+        return SaturatingAdd(linked.link->MapInput(SaturatingSubtract(time, linked.inputStart)),
+                             linked.outputStart);
+    }
     CAutoLock lock(&m_rateLock);
     return SaturatingAdd(MapForward(SaturatingSubtract(time, m_inputSegmentStart),
                                     EffectiveRateLocked(), ReferencePointsLocked()),
                          m_outputSegmentStart);
 }
 
-// Below the reference point the proportional branch works on absolute times; with
-// the reference at 0 it would divide 0 by 0, so the rate formula serves there too.
+// Alone, the proportional branch below the reference point works on absolute times.
 REFERENCE_TIME CRateEngine::OutputToInputTime(REFERENCE_TIME time) {
+    const LinkedConversion linked = ReadLinkedConversion();
+    if (linked.link != nullptr) {
+        return SaturatingAdd(linked.link->MapOutput(SaturatingSubtract(time, linked.outputStart)),
+                             linked.inputStart);
+    }
     CAutoLock lock(&m_rateLock);
     const Stops reference = ReferencePointsLocked();
-    const REFERENCE_TIME outputReference = SaturatingAdd(m_outputSegmentStart, reference.output);
-    const REFERENCE_TIME inputReference = SaturatingAdd(reference.input, m_inputSegmentStart);
-    if (time >= outputReference || outputReference == 0) {
-        return SaturatingAdd(
-            RoundToTime(static_cast<double>(SaturatingSubtract(time, outputReference)) *
-                        EffectiveRateLocked()),
-            inputReference);
-    }
-    return RoundToTime(static_cast<double>(inputReference) * static_cast<double>(time) /
-                       static_cast<double>(outputReference));
+    return MapOutputByReference(time, EffectiveRateLocked(),
+                                SaturatingAdd(reference.input, m_inputSegmentStart),
+                                SaturatingAdd(m_outputSegmentStart, reference.output));
 }
 
 double CRateEngine::EffectiveRate() {
@@ -211,6 +215,9 @@ double CRateEngine::GetRate() {
 }
 
 bool CRateEngine::ChangeEnable(VARIANT_BOOL enable) {
+    if (const Microsoft::WRL::ComPtr<IQMRateLink> link = CurrentLink()) {
+        return link->ChangeEnable(enable) == S_OK;
+    }
     CAutoLock lock(&m_rateLock);
     if (enable == m_enable) {
         return false;
@@ -222,6 +229,9 @@ bool CRateEngine::ChangeEnable(VARIANT_BOOL enable) {
 
 bool CRateEngine::ChangeRate(double rate) {
     const double playable = PlayableRate(rate);
+    if (const Microsoft::WRL::ComPtr<IQMRateLink> link = CurrentLink()) {
+        return link->ChangeRate(playable) == S_OK;
+    }
     CAutoLock lock(&m_rateLock);
     if (playable == m_rate) {
         return false;
@@ -232,18 +242,36 @@ bool CRateEngine::ChangeRate(double rate) {
 }
 
 void CRateEngine::StoreEnable(VARIANT_BOOL enable) {
+    if (const Microsoft::WRL::ComPtr<IQMRateLink> link = CurrentLink()) {
+        VARIANT_BOOL stored = Enabled;
+        double rate = kDefaultRate;
+        link->GetSettings(&stored, &rate);
+        link->StoreSettings(enable, rate, FALSE);
+        return;
+    }
     CAutoLock lock(&m_rateLock);
     m_enable = enable;
     SettingChangedLocked(false);
 }
 
 void CRateEngine::StoreRate(double rate) {
+    if (const Microsoft::WRL::ComPtr<IQMRateLink> link = CurrentLink()) {
+        VARIANT_BOOL enable = Enabled;
+        double stored = kDefaultRate;
+        link->GetSettings(&enable, &stored);
+        link->StoreSettings(enable, PlayableRate(rate), FALSE);
+        return;
+    }
     CAutoLock lock(&m_rateLock);
     m_rate = PlayableRate(rate);
     SettingChangedLocked(false);
 }
 
 void CRateEngine::StoreSettings(VARIANT_BOOL enable, double rate) {
+    if (const Microsoft::WRL::ComPtr<IQMRateLink> link = CurrentLink()) {
+        link->StoreSettings(enable, PlayableRate(rate), TRUE);
+        return;
+    }
     CAutoLock lock(&m_rateLock);
     const double before = EffectiveRateLocked();
     m_enable = enable;
@@ -252,6 +280,12 @@ void CRateEngine::StoreSettings(VARIANT_BOOL enable, double rate) {
 }
 
 REFERENCE_TIME CRateEngine::GetAdjustedDuration(REFERENCE_TIME duration) {
+    // Linked, the shared map answers, so every stream of the graph reports one duration.
+    if (duration > 0) {
+        if (const Microsoft::WRL::ComPtr<IQMRateLink> link = CurrentLink()) {
+            return link->MapInput(duration);
+        }
+    }
     CAutoLock lock(&m_rateLock);
     const double rate = EffectiveRateLocked();
     if (m_cachedRate == rate) {

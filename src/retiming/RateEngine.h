@@ -4,11 +4,15 @@
 
 #include <atomic>
 
+#include <wrl/client.h>
+
 #include "common/RateRange.h"
 #include "platform/CritSec.h"
 #include "platform/PublishedPair.h"
+#include "retiming/IQMRateLink.h"
 #include "retiming/RateFormula.h"
 #include "retiming/RateFormulaSse2.h"
+#include "retiming/RateMap.h"
 
 // How the streaming path maps a sample's times: by the portable formula, or side by
 // side in SSE2 (the same results, quicker on a 32-bit target, whose 64-bit
@@ -33,6 +37,10 @@ constexpr RateMapping kFastRateMapping = RateMapping::Portable;
 // while no samples flow. Transform takes the lock only when the version moved, so
 // a steady stream re-times without it; a rate change is recorded as pending and
 // its reference points are fixed at the last stops before the next sample.
+//
+// Linked to a rate link, the engine takes its settings from the link and maps by the
+// link's map, which every stream of the graph shares; its own settings calls go to the
+// link. The streaming path then leaves the fast path for the linked one on every sample.
 class CRateEngine {
 public:
     // The enable flag counts as enabled only when it holds this value.
@@ -60,6 +68,7 @@ public:
     };
 
     CRateEngine();
+    ~CRateEngine();
     CRateEngine(const CRateEngine&) = delete;
     CRateEngine& operator=(const CRateEngine&) = delete;
 
@@ -117,7 +126,8 @@ public:
     void StoreSettings(VARIANT_BOOL enable, double rate);
 
     // Duration d in input time to the stream's duration in output time, assuming
-    // the rest plays at the current rate; steady while the rate stays the same.
+    // the rest plays at the current rate; steady while the rate stays the same. Linked,
+    // by the shared map, the same for every stream of the link.
     REFERENCE_TIME GetAdjustedDuration(REFERENCE_TIME duration);
 
     // Quality messages.
@@ -127,7 +137,36 @@ public:
 
     Snapshot ReadSnapshot();
 
+    // Joins `link`, taking its settings, until Unlink; the streaming path switches to the
+    // link's map before its next sample. Leaving keeps the link's settings, and the stream
+    // goes on from its last stops.
+    HRESULT Link(IQMRateLink* link);
+    void Unlink();
+    // The link joined, or null.
+    Microsoft::WRL::ComPtr<IQMRateLink> CurrentLink();
+
+    // A change of the rate that the stream's next samples meet: the input time at which it
+    // takes effect (at or after the last input stop when linked; the last input stop itself
+    // for a change pending alone) and the rate from there. Read on the streaming thread, so
+    // a filter that stretches its input can change the stretcher's rate at that time.
+    struct RateChange {
+        REFERENCE_TIME inputTime;
+        double rate;
+    };
+    bool NextRateChange(RateChange* change);
+
 private:
+    // What the link calls back.
+    class CLinkClient : public IQMRateLinkClient {
+    public:
+        explicit CLinkClient(CRateEngine& engine) : m_engine(engine) {}
+        REFERENCE_TIME STDMETHODCALLTYPE LinkPosition() override;
+        void STDMETHODCALLTYPE OnLinkChanged(VARIANT_BOOL enable, double rate) override;
+
+    private:
+        CRateEngine& m_engine;
+    };
+
     struct Stops {
         REFERENCE_TIME input;
         REFERENCE_TIME output;
@@ -150,8 +189,38 @@ private:
     // Reference points and last stops to 0, the adjusted-duration cache emptied.
     void ClearReferencePoints();
     // Streaming path, when the version moved: takes the lock, runs a pending
-    // transition and caches the effective rate.
-    void ApplySettings();
+    // transition and caches the effective rate. True when the engine is linked instead.
+    bool ApplySettings();
+    // Gives the sample its media times (the counter's when it has none) and its new times.
+    __attribute__((always_inline)) void SetSampleTimes(IMediaSample* sample,
+                                                       REFERENCE_TIME newTimes[2]) {
+        REFERENCE_TIME mediaTimes[2] = {0, 0};
+        if (FAILED(sample->GetMediaTime(&mediaTimes[0], &mediaTimes[1]))) {
+            mediaTimes[0] = m_sampleCounter;
+            mediaTimes[1] = static_cast<REFERENCE_TIME>(m_sampleCounter) + 1;
+        }
+        // Wraps like the 32-bit counter it is, without signed overflow.
+        m_sampleCounter = static_cast<LONG>(static_cast<ULONG>(m_sampleCounter) + 1u);
+        sample->SetMediaTime(&mediaTimes[0], &mediaTimes[1]);
+        sample->SetTime(&newTimes[0], &newTimes[1]);
+    }
+
+    // The linked streaming path: the sample mapped by the link's map, mapped again when
+    // the map changed while it was being mapped.
+    HRESULT TransformLinked(IMediaSample* sample, const REFERENCE_TIME times[2]);
+    void MapLinked(const REFERENCE_TIME times[2], REFERENCE_TIME previousOutputStop,
+                   REFERENCE_TIME newTimes[2]);
+    // The link and the segment starts, for a conversion by the link's map outside the lock.
+    struct LinkedConversion {
+        Microsoft::WRL::ComPtr<IQMRateLink> link;
+        REFERENCE_TIME inputStart;
+        REFERENCE_TIME outputStart;
+    };
+    LinkedConversion ReadLinkedConversion();
+    // Copies the link's map when the version moved since the last copy.
+    void RefreshLinkedMap();
+    // A new stream or segment: the link's map starts again.
+    void ResetLinkedMap(bool streamStart);
 
     // The last stops, as the settings side reads them: whole, without a lock.
     Stops ReadStops() const;
@@ -171,7 +240,8 @@ private:
     REFERENCE_TIME m_lastDownstreamLateness = 0;
     SettingsListener m_listener = nullptr;
     void* m_listenerContext = nullptr;
-    // Bumped under the lock by every change the streaming path must pick up.
+    // Bumped by two under the lock by every change the streaming path must pick up: always
+    // odd, so the even m_appliedVersion of a linked engine never matches it.
     std::atomic<unsigned> m_settingsVersion{1};
 
     // Streaming side.
@@ -186,4 +256,13 @@ private:
     // settings side.
     CPublishedPair m_lastStops;
     LONG m_sampleCounter = 0;
+    // Linked streaming: whether the stream maps by the link, the version its map copy
+    // belongs to, and the copy.
+    bool m_streamingLinked = false;
+    unsigned m_linkedVersion = 0;
+    CRateMap m_linkedMap;
+
+    // The link joined (under the rate lock), and what it calls back.
+    Microsoft::WRL::ComPtr<IQMRateLink> m_link;
+    CLinkClient m_linkClient{*this};
 };
