@@ -29,25 +29,29 @@ header_text() {
 version="$(header_text QMV_VERSION_TEXT)"
 maker="$(header_text QMV_MAKER_NAME)"
 product="$(header_text QMV_MODULE_DESCRIPTION)"
-[ -n "$version" ] && [ -n "$maker" ] && [ -n "$product" ] ||
+if [ -z "$version" ] || [ -z "$maker" ] || [ -z "$product" ]; then
     die "$version_header lacks QMV_VERSION_TEXT, QMV_MAKER_NAME or QMV_MODULE_DESCRIPTION"
+fi
 
 # The filters' settings live below one key of HKCU: the parent of the rate filter's own.
 settings_key="$(tr -d '\n' <"$root/src/common/SettingsKey.h" |
     sed -n 's/.*kSettingsKeyPath\[\] *= *"\([^"]*\)".*/\1/p' | sed 's/\\\\/\\/g')"
 settings_parent="${settings_key%\\*}"
-[ -n "$settings_key" ] && [ "$settings_parent" != "$settings_key" ] ||
+if [ -z "$settings_key" ] || [ "$settings_parent" = "$settings_key" ]; then
     die "no kSettingsKeyPath in src/common/SettingsKey.h"
+fi
 
 # The file version in a PE file's version resource: the fixed part after its signature
 # 0xFEEF04BD holds the four numbers as two 32-bit words, most significant first.
 dll_version() {
     offset="$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$1" | head -n 1 | cut -d: -f1)"
     [ -n "$offset" ] || return 1
+    # shellcheck disable=SC2046 # the two words become $1 and $2
     set -- $(od -An -tu4 -j $((offset + 8)) -N8 "$1")
     echo "$(($1 >> 16)).$(($1 & 65535)).$(($2 >> 16)).$(($2 & 65535))"
 }
 
+# shellcheck disable=SC2086 # the list splits into its architectures
 QMV_DIST_DIR="$out" "$root/scripts/install.sh" $archs >/dev/null
 
 work="$(mktemp -d)"
@@ -74,6 +78,12 @@ for arch in $archs; do
     cp -R "$out/$arch/symbols" "$symbols/$arch"
 done
 
+# A relative path with backslashes.
+backslashed() {
+    # shellcheck disable=SC1003 # a backslash, not an escaped quote
+    echo "$1" | tr / '\\'
+}
+
 # The installer's lists, from what was staged: files below $INSTDIR (everything but the
 # DLLs), their folders deepest first, the DLLs of each architecture and the settings key's
 # parents.
@@ -84,14 +94,14 @@ list="$work/payload.nsh"
         while read -r file; do
             folder="$(dirname "$file")"
             [ "$folder" = . ] && folder=""
-            windows_folder="$(echo "$folder" | tr / '\\')"
+            windows_folder="$(backslashed "$folder")"
             echo "    !insertmacro \${action} \"$windows_folder\" \"$folder\" \"$(basename "$file")\""
         done
     echo '!macroend'
     echo '!macro QMV_PAYLOAD_FOLDERS action'
     (cd "$stage" && find . -mindepth 1 -type d ! -name bin | sed 's|^\./||' | sort -r) |
         while read -r folder; do
-            echo "    !insertmacro \${action} \"$(echo "$folder" | tr / '\\')\""
+            echo "    !insertmacro \${action} \"$(backslashed "$folder")\""
         done
     echo '!macroend'
     for arch in $archs; do

@@ -20,6 +20,12 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The Windows path of a Unix path, through Wine's drive Z:.
+windows_path() {
+    # shellcheck disable=SC1003 # a backslash, not an escaped quote
+    echo "Z:$1" | tr / '\\'
+}
+
 # win PROGRAM ARGS...: runs a Windows program (a Unix path); leaves its exit code in $code
 # and its output in $out.
 win() {
@@ -37,7 +43,7 @@ uninstall() {
 # run_example CODE: the example script the release ships, from the 32-bit and the 64-bit
 # script host; CODE is the exit code it must end with (10: cannot create the filter).
 run_example() {
-    example="Z:$(echo "$work/dist/i686/examples/DynRateCtrl.vbs" | tr / '\\')"
+    example="$(windows_path "$work/dist/i686/examples/DynRateCtrl.vbs")"
     for host in "$system32/cscript.exe" "$system64/cscript.exe"; do
         win "$host" //nologo "$example"
         [ "$code" = "$1" ] || fail "$host DynRateCtrl.vbs: exit code $code, not $1"
@@ -60,7 +66,7 @@ snapshot() {
     roots='HKEY_LOCAL_MACHINE\Software HKEY_CURRENT_USER'
     [ "${2:-}" = user ] && roots=HKEY_CURRENT_USER
     for root_key in $roots; do
-        win "$drive/windows/regedit.exe" /E "Z:$(echo "$work/$1.reg" | tr / '\\')" "$root_key"
+        win "$drive/windows/regedit.exe" /E "$(windows_path "$work/$1.reg")" "$root_key"
         [ "$code" = 0 ] || fail "regedit could not export $root_key"
         iconv -f UTF-16 -t UTF-8 "$work/$1.reg" | tr -d '\r' | awk '
             /^\[/ { key = $0; print key; next }
@@ -146,7 +152,7 @@ rateFilter.Rate = 0.5
 rateFilter.CommitSettings
 END
 save_settings() {
-    win "$system32/cscript.exe" //nologo "Z:$(echo "$work/save.vbs" | tr / '\\')"
+    win "$system32/cscript.exe" //nologo "$(windows_path "$work/save.vbs")"
     [ "$code" = 0 ] || fail "saving settings from a script: exit code $code"
 }
 save_settings
