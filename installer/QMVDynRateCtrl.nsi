@@ -164,14 +164,14 @@ Section "un.Filters" SectionUnFilters
     !insertmacro QMV_MODULES_32 UnregisterModule
     !insertmacro QMV_MODULES_32 RemoveModule
 
-    ${If} $KeepSettings == 1
+    ${If} ${SectionIsSelected} ${SectionSettings}
+        DeleteRegKey HKCU "${QMV_SETTINGS_PARENT}"
+        !insertmacro QMV_SETTINGS_PARENTS RemoveEmptySettingsKey
+    ${ElseIf} $KeepSettings == 1
         ExecWait '"$SYSDIR\reg.exe" import "$PLUGINSDIR\settings.reg"' $0
         ${If} $0 != 0
             DetailPrint "The saved settings could not be put back: reg import exit code $0"
         ${EndIf}
-    ${Else}
-        DeleteRegKey HKCU "${QMV_SETTINGS_PARENT}"
-        !insertmacro QMV_SETTINGS_PARENTS RemoveEmptySettingsKey
     ${EndIf}
 
     !insertmacro QMV_PAYLOAD_FILES RemovePayloadFile
