@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs, only when missing, every Debian package the build and tests need (and the
-# stretching benchmark's reference library, speech synthesiser and sound converter).
+# stretching benchmark's reference library, speech synthesiser and sound converter), and
+# what scripts/package.sh makes the release with (zip, nsis).
 set -eu
 
 need=""
@@ -8,7 +9,7 @@ for pkg in mingw-w64 mingw-w64-tools wine wine64 libwine-dev wine64-tools \
            googletest cmake ninja-build xvfb ffmpeg clang-format clang-tidy \
            gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
            libcli11-dev nlohmann-json3-dev imagemagick \
-           libsoundtouch-dev espeak-ng sox pkg-config g++; do
+           libsoundtouch-dev espeak-ng sox pkg-config g++ zip nsis; do
     dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # On a fresh machine: installs what is missing, checks the formatting, builds both
 # architectures with warnings as errors (and the 32-bit one in Debug too), runs clang-tidy
-# over src/ and every test under Wine.
+# over src/, makes the release in dist/ (scripts/package.sh) and runs every test under Wine.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -9,9 +9,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 status=0
 for arch in i686 x86_64; do
     "$root/scripts/build.sh" "$arch" -DQMV_WERROR=ON
-    if [ "$arch" = i686 ]; then
-        "$root/scripts/tidy.sh" i686 || status=1
-    fi
+done
+"$root/scripts/tidy.sh" i686 || status=1
+"$root/scripts/package.sh" || status=1
+for arch in i686 x86_64; do
     (cd "$root/build-$arch" && ctest --output-on-failure) || status=1
 done
 # Once in Debug too: assertions and unoptimised code find what the release builds hide.

@@ -9,6 +9,6 @@
 // undone.
 HRESULT RegisterInFilterCategory(const CFilterCategory& category, const CFactoryTemplate& filter);
 
-// Removes the filter from that category; the category itself stays for the maker's other
-// filters.
-HRESULT UnregisterFromFilterCategory(const CFilterCategory& category, REFCLSID filter);
+// Removes the filter from that category, and the category too when no filter is left in it
+// (the maker's other filters may still be listed there). Answers the first failure.
+HRESULT UnregisterFromFilterCategory(const CFilterCategory& category, REFCLSID filter) noexcept;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,70 @@ TEST(UnregistrationTest, RemovesEveryRegistrationAndTheSavedSettings) {
     EXPECT_EQ(VARIANT_TRUE, enable);
     EXPECT_EQ(S_OK, control->get_Rate(&rate));
     EXPECT_EQ(1.0, rate);
+}
+
+// Another filter of the family, listed in the maker's category through the platform's mapper
+// for as long as the object lives; the category goes with the last of them.
+class OtherListedFilter {
+public:
+    OtherListedFilter() {
+        EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_PPV_ARGS(&m_mapper)));
+        if (m_mapper == nullptr) {
+            return;
+        }
+        REGFILTER2 description = {};
+        description.dwVersion = 1;
+        description.dwMerit = MERIT_DO_NOT_USE;
+        const std::wstring instance = GuidText(kClsid);
+        EXPECT_EQ(S_OK, m_mapper->RegisterFilter(kClsid, L"Other filter of the family", nullptr,
+                                                 &CLSID_VideoProcessorCategory, instance.c_str(),
+                                                 &description));
+    }
+    ~OtherListedFilter() {
+        if (m_mapper != nullptr) {
+            m_mapper->UnregisterFilter(&CLSID_VideoProcessorCategory, nullptr, kClsid);
+        }
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(CLSID_VideoProcessorCategory).c_str());
+        const std::wstring listing = ClassKey(CLSID_ActiveMovieCategories) + L"\\Instance\\" +
+                                     GuidText(CLSID_VideoProcessorCategory);
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, listing.c_str());
+    }
+    OtherListedFilter(const OtherListedFilter&) = delete;
+    OtherListedFilter& operator=(const OtherListedFilter&) = delete;
+
+    static constexpr CLSID kClsid = {
+        0x5b1f0c2e, 0x7a43, 0x4d1e, {0x9c, 0x61, 0x2f, 0x0a, 0x8e, 0x37, 0xd4, 0x95}};
+
+private:
+    ComPtr<IFilterMapper2> m_mapper;
+};
+
+// The maker's category leaves with its last filter, and stays, listed with its name, while
+// another filter of the family is still in it.
+TEST(UnregistrationTest, RemovesTheCategoryWithItsLastFilter) {
+    const std::wstring path = BuiltModulePath();
+    for (const bool otherFilterListed : {false, true}) {
+        SCOPED_TRACE(otherFilterListed ? "another filter listed" : "no other filter");
+        ASSERT_EQ(0u, RunRegsvr32(path, false));
+        std::unique_ptr<OtherListedFilter> other;
+        if (otherFilterListed) {
+            other = std::make_unique<OtherListedFilter>();
+        }
+        ASSERT_EQ(0u, RunRegsvr32(path, true));
+
+        EXPECT_TRUE(ListingsOf(CLSID_VideoProcessorCategory, *Filter().clsid).empty());
+        EXPECT_EQ(otherFilterListed,
+                  KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_VideoProcessorCategory)));
+        const std::vector<Listing> categories =
+            ListingsOf(CLSID_ActiveMovieCategories, CLSID_VideoProcessorCategory);
+        ASSERT_EQ(otherFilterListed ? 1u : 0u, categories.size());
+        if (otherFilterListed) {
+            EXPECT_EQ(L"DERA Video Processors", categories[0].friendlyName);
+            EXPECT_EQ(1u,
+                      ListingsOf(CLSID_VideoProcessorCategory, OtherListedFilter::kClsid).size());
+        }
+    }
 }
 
 TEST(UnregistrationTest, SucceedsWhenNothingIsRegistered) {
