@@ -25,7 +25,7 @@ namespace {
 
 constexpr REFERENCE_TIME kMs = 10000;
 constexpr int kSoundClipFrames = 100; // 4 s at 25 fps
-constexpr long long kSoundClipAudioFrames = 4 * 48000;
+constexpr long long kSoundClipAudioFrames = 4LL * 48000;
 const wchar_t kSchedule[] = L"0s=1,1s=2,2s=0.5";
 const double kScheduleRates[] = {1.0, 2.0, 0.5};
 const char* const kScheduleEntries[] = {"0s=1", "1s=2", "2s=0.5"};
