@@ -59,3 +59,30 @@ add_custom_command(
 list(APPEND QMV_TEST_CLIP_FILES ${QMV_TEST_MEDIA_DIR}/sound.wav ${QMV_TEST_MEDIA_DIR}/gap.mkv
      ${QMV_TEST_MEDIA_DIR}/notmedia.mp4)
 add_custom_target(qmvtestmedia ALL DEPENDS ${QMV_TEST_CLIP_FILES})
+
+# Clips with sound, 4 s: the test picture with a white frame at each second, and a quiet
+# 440 Hz tone with a 10 ms beep at each second, 48 kHz stereo; raw (YUY2 and 16-bit PCM in
+# AVI) and compressed (H.264 and AAC in MP4, through the platform's decoders).
+set(QMV_SOUND_CLIPS
+    "sound-yuy2-pcm.avi=-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le"
+    "sound-h264-aac.mp4=-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac")
+set(QMV_SOUND_CLIP_FILES)
+foreach(clip ${QMV_SOUND_CLIPS})
+    string(REPLACE "=" ";" parts "${clip}")
+    list(GET parts 0 name)
+    list(GET parts 1 codec)
+    separate_arguments(codec_args UNIX_COMMAND "${codec}")
+    set(output ${QMV_TEST_MEDIA_DIR}/${name})
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
+        COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi
+                -i testsrc=size=160x120:rate=25 -f lavfi
+                -i "aevalsrc=if(lt(mod(t\\,1)\\,0.01)\\,0.5*sin(2*PI*1000*t)\\,0.1*sin(2*PI*440*t)):s=48000:c=stereo"
+                -t 4 -vf "drawbox=color=white:t=fill:enable='between(mod(t,1),0,0.04)'"
+                ${codec_args} ${output}
+        COMMENT "Making test clip ${name}"
+        VERBATIM)
+    list(APPEND QMV_SOUND_CLIP_FILES ${output})
+endforeach()
+add_custom_target(qmvsoundmedia ALL DEPENDS ${QMV_SOUND_CLIP_FILES})
