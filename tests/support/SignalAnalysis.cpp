@@ -1,4 +1,4 @@
-#include "SignalAnalysis.h"
+#include "support/SignalAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
