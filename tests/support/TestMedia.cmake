@@ -60,16 +60,17 @@ list(APPEND QMV_TEST_CLIP_FILES ${QMV_TEST_MEDIA_DIR}/sound.wav ${QMV_TEST_MEDIA
      ${QMV_TEST_MEDIA_DIR}/notmedia.mp4)
 add_custom_target(qmvtestmedia ALL DEPENDS ${QMV_TEST_CLIP_FILES})
 
-# Sound for the audio graph tests, 48 kHz, 2 s unless named otherwise: a 440 Hz sine at half
-# scale in every sample format, mono and stereo (the two channels identical); stereo whose
-# right channel is the left one 24 frames (0.5 ms) later, a cluster of tones so the lag is
-# unique; six channels with their own frequencies; silence; a sine whose amplitude doubles at
-# 1 s; a clip with the stereo sine beside video in an AVI, and that clip's sound alone as a WAV.
+# Sound for the audio graph tests, 48 kHz, 2 s: a 440 Hz sine at half scale in every sample
+# format, mono and stereo (the two channels identical); stereo whose right channel is the left
+# one 24 frames (0.5 ms) later, a cluster of tones so the lag is unique; six channels with
+# their own frequencies, harmonics of 110 Hz as the parts of one sound are (one offset for all
+# channels keeps them in phase only when they share a period); silence; a sine whose
+# amplitude doubles at 1 s; the stereo sine beside video in an AVI, and that sound alone.
 set(QMV_TONE "0.5*sin(2*PI*440*t)")
 set(QMV_TONE_CLUSTER "0.08*(sin(2*PI*173*T)+sin(2*PI*419*T)+sin(2*PI*677*T)+sin(2*PI*941*T)+sin(2*PI*1303*T)+sin(2*PI*1709*T)+sin(2*PI*2239*T)+sin(2*PI*2851*T))")
 string(REPLACE "T" "t" QMV_CLUSTER_LEFT "${QMV_TONE_CLUSTER}")
 string(REPLACE "T" "(t-0.0005)" QMV_CLUSTER_RIGHT "${QMV_TONE_CLUSTER}")
-set(QMV_SIX_TONES "0.5*sin(2*PI*300*t)|0.5*sin(2*PI*440*t)|0.5*sin(2*PI*550*t)|0.5*sin(2*PI*660*t)|0.5*sin(2*PI*770*t)|0.5*sin(2*PI*880*t)")
+set(QMV_SIX_TONES "0.5*sin(2*PI*220*t)|0.5*sin(2*PI*330*t)|0.5*sin(2*PI*440*t)|0.5*sin(2*PI*550*t)|0.5*sin(2*PI*660*t)|0.5*sin(2*PI*880*t)")
 set(QMV_SOUND_CLIPS)
 set(QMV_TEST_SOUND_FILES)
 foreach(codec u8 s16le s24le s32le f32le)
