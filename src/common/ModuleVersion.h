@@ -1,5 +1,5 @@
 #pragma once
-// The module's version, in its version resource and on the About page. Plain macros, because
+// The modules' version, in their version resources and on the About page. Plain macros, because
 // the resource scripts use them too.
 #define QMV_VERSION_MAJOR 1
 #define QMV_VERSION_MINOR 0
@@ -9,3 +9,5 @@
 
 #define QMV_MAKER_NAME "QORL Technologies, Inc."
 #define QMV_MODULE_DESCRIPTION "QORL Video Dynamic Rate Control Filter"
+// QMAAudioTempo.dll's description, the name of its filter.
+#define QMA_MODULE_DESCRIPTION "QORL Audio Tempo Filter"

@@ -5,6 +5,7 @@
 #include "common/FilterName.h"
 #include "common/Guids.h"
 #include "common/SettingsKey.h"
+#include "common/TypeLibraryFamily.h"
 #include "filter/DynRateCtrl.h"
 #include "pages/AboutProperties.h"
 #include "pages/DynRateCtrlProperties.h"
@@ -53,6 +54,8 @@ const CModuleDescription kDynRateModule = {
     kSettingsKeyPath,
     &kVideoProcessorCategory,
     &LIBID_QMVDynRateCtrlLib,
+    kTypeLibraryFamily,
+    kTypeLibraryFamilyCount,
 };
 
 CUnknown* CreateDynRatePage(IUnknown* outer, HRESULT* phr) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 
+#include "automation/RateSettings.h"
 #include "baseclasses/FactoryTemplate.h"
 #include "common/FilterName.h"
 #include "common/SettingsKey.h"
@@ -183,5 +184,5 @@ HRESULT CDynRateCtrl::ReadFromStream(IStream* stream) {
 
 // The stream form of the settings is fixed: the enable flag, then the rate.
 int CDynRateCtrl::SizeMax() {
-    return static_cast<int>(sizeof(VARIANT_BOOL) + sizeof(double));
+    return kRateSettingsStreamBytes;
 }

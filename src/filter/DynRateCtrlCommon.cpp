@@ -1,49 +1,15 @@
 // The common automation interface's answers about this filter's pins and formats.
 #include "filter/DynRateCtrl.h"
 
+#include "automation/PinAnswers.h"
 #include "baseclasses/TransformInputPin.h"
 #include "baseclasses/TransformOutputPin.h"
 #include "media/MediaTypeConverter.h"
-#include "platform/AdoptReference.h"
 #include "platform/ResultMacros.h"
-
-#include <control.h>
-
-#include <wrl/client.h>
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
 constexpr LONG kVideoStreamType = 1;
-constexpr DWORD kStateTimeoutMs = 1000;
-
-// The one pin of each direction has index 0; every other index is refused first.
-HRESULT CheckPinArguments(LONG index, const void* result) {
-    if (index != 0) {
-        return E_INVALIDARG;
-    }
-    return result != nullptr ? S_OK : E_POINTER;
-}
-
-HRESULT PinName(CBasePin* pin, BSTR* name) {
-    if (pin == nullptr) {
-        return E_FAIL;
-    }
-    PIN_INFO info{};
-    RETURN_IF_FAILED(pin->QueryPinInfo(&info));
-    const ComPtr<IBaseFilter> filter = AdoptReference(info.pFilter); // the info's reference
-    *name = SysAllocString(info.achName);
-    return *name != nullptr ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT ConnectionState(CBasePin* pin, VARIANT_BOOL* connected) {
-    if (pin == nullptr) {
-        return S_FALSE;
-    }
-    *connected = pin->IsConnected() ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
 
 } // namespace
 
@@ -53,20 +19,7 @@ STDMETHODIMP CDynRateCtrl::get_FilterName(BSTR* name) {
 
 // The state of the whole graph as its media control reports it.
 STDMETHODIMP CDynRateCtrl::get_FilterState(LONG* state) {
-    RETURN_HR_IF_NULL(E_POINTER, state);
-    if (m_pGraph == nullptr) {
-        *state = State_Stopped;
-        return S_OK;
-    }
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IMediaControl> control;
-    if (FAILED(m_pGraph->QueryInterface(IID_PPV_ARGS(&graph))) || FAILED(graph.As(&control))) {
-        return E_NOINTERFACE;
-    }
-    OAFilterState graphState = State_Stopped;
-    RETURN_IF_FAILED(control->GetState(kStateTimeoutMs, &graphState));
-    *state = graphState;
-    return S_OK;
+    return AnswerGraphState(m_pGraph, state);
 }
 
 STDMETHODIMP CDynRateCtrl::get_InputPinsCount(LONG* count) {
@@ -82,44 +35,23 @@ STDMETHODIMP CDynRateCtrl::get_OutputPinsCount(LONG* count) {
 }
 
 STDMETHODIMP CDynRateCtrl::get_InputPinName(LONG index, BSTR* name) {
-    const HRESULT checked = CheckPinArguments(index, name);
-    if (checked != S_OK) {
-        return checked;
-    }
-    return PinName(m_pInput, name);
+    return AnswerPinName(index, m_pInput, name);
 }
 
 STDMETHODIMP CDynRateCtrl::get_OutputPinName(LONG index, BSTR* name) {
-    const HRESULT checked = CheckPinArguments(index, name);
-    if (checked != S_OK) {
-        return checked;
-    }
-    return PinName(m_pOutput, name);
+    return AnswerPinName(index, m_pOutput, name);
 }
 
 STDMETHODIMP CDynRateCtrl::get_IsQORLInputPinConnected(LONG index, VARIANT_BOOL* connected) {
-    const HRESULT checked = CheckPinArguments(index, connected);
-    if (checked != S_OK) {
-        return checked;
-    }
-    return ConnectionState(m_pInput, connected);
+    return AnswerPinConnected(index, m_pInput, connected);
 }
 
 STDMETHODIMP CDynRateCtrl::get_IsQORLOutputPinConnected(LONG index, VARIANT_BOOL* connected) {
-    const HRESULT checked = CheckPinArguments(index, connected);
-    if (checked != S_OK) {
-        return checked;
-    }
-    return ConnectionState(m_pOutput, connected);
+    return AnswerPinConnected(index, m_pOutput, connected);
 }
 
 STDMETHODIMP CDynRateCtrl::get_InputPinStreamType(LONG index, LONG* type) {
-    const HRESULT checked = CheckPinArguments(index, type);
-    if (checked != S_OK) {
-        return checked;
-    }
-    *type = kVideoStreamType;
-    return S_OK;
+    return AnswerStreamType(index, kVideoStreamType, type);
 }
 
 STDMETHODIMP CDynRateCtrl::get_OutputPinStreamType(LONG index, LONG* type) {

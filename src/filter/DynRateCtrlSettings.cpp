@@ -1,27 +1,10 @@
 // The rate-control interface and the filter's settings.
 #include "filter/DynRateCtrl.h"
 
+#include "automation/RateSettings.h"
 #include "common/RateRange.h"
 #include "diag/Trace.h"
 #include "platform/ResultMacros.h"
-
-namespace {
-
-// The flag as the setter stores it: any non-zero value enables. Loads store it the same way,
-// so a script that reads "True" meets a filter that re-times.
-VARIANT_BOOL StoredFlag(VARIANT_BOOL enable) {
-    return enable != VARIANT_FALSE ? CRateEngine::Enabled : VARIANT_FALSE;
-}
-
-// Reads both values into the caller's variables, which hold the defaults for what a medium
-// does not deliver (a short stream); the first failure ends the read.
-HRESULT ReadSettings(IQKPersistence* medium, VARIANT_BOOL* enable, double* rate) {
-    RETURN_IF_FAILED(medium->Read(enable, sizeof(*enable), "Enable", PERSIST_VALUE, VT_I2));
-    RETURN_IF_FAILED(medium->Read(rate, sizeof(*rate), "Rate", PERSIST_VALUE, VT_R8));
-    return S_OK;
-}
-
-} // namespace
 
 STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
     RETURN_HR_IF_NULL(E_POINTER, enable);
@@ -30,7 +13,7 @@ STDMETHODIMP CDynRateCtrl::get_Enable(VARIANT_BOOL* enable) {
 }
 
 STDMETHODIMP CDynRateCtrl::put_Enable(VARIANT_BOOL enable) {
-    m_engine.ChangeEnable(StoredFlag(enable));
+    m_engine.ChangeEnable(StoredEnableFlag(enable));
     return S_OK;
 }
 
@@ -75,13 +58,9 @@ HRESULT CDynRateCtrl::Serialize(CQKArchive* archive) {
     if (archive->Direction == ARCHIVE_LOAD) {
         VARIANT_BOOL enable = CRateEngine::Enabled;
         double rate = kDefaultRate;
-        RETURN_IF_FAILED(ReadSettings(medium, &enable, &rate));
-        m_engine.StoreSettings(StoredFlag(enable), rate);
+        RETURN_IF_FAILED(ReadRateSettings(medium, &enable, &rate));
+        m_engine.StoreSettings(StoredEnableFlag(enable), rate);
         return S_OK;
     }
-    const VARIANT_BOOL enable = m_engine.GetEnable();
-    RETURN_IF_FAILED(medium->Write(&enable, sizeof(enable), "Enable", PERSIST_VALUE, VT_I2));
-    const double rate = m_engine.GetRate();
-    RETURN_IF_FAILED(medium->Write(&rate, sizeof(rate), "Rate", PERSIST_VALUE, VT_R8));
-    return S_OK;
+    return WriteRateSettings(medium, m_engine.GetEnable(), m_engine.GetRate());
 }

@@ -1,7 +1,5 @@
 #include "filter/DynRateOutputPin.h"
 
-#include <new>
-
 #include "baseclasses/TransInPlaceInputPin.h"
 #include "filter/DynRateCtrl.h"
 #include "platform/ResultMacros.h"
@@ -21,20 +19,8 @@ STDMETHODIMP CDynRateOutputPin::NonDelegatingQueryInterface(REFIID riid, void** 
     // Its own leaf lock: renderers ask for seeking from the streaming thread.
     CAutoLock lock(&m_seekingLock);
     if (!m_seeking) {
-        HRESULT hr = S_OK;
-        CDynSeekingPassThru* seeking =
-            new (std::nothrow) CDynSeekingPassThru(nullptr, &hr, m_filter->Engine());
-        if (seeking == nullptr) {
-            return E_OUTOFMEMORY;
-        }
-        Microsoft::WRL::ComPtr<ISeekingPassThru> passThru;
-        hr = seeking->NonDelegatingQueryInterface(IID_PPV_ARGS(&passThru));
-        if (FAILED(hr)) {
-            delete seeking; // no reference was handed out
-            return hr;
-        }
-        RETURN_IF_FAILED(passThru->Init(FALSE, m_filter->InputPin()));
-        m_seeking = passThru;
+        RETURN_IF_FAILED(
+            CDynSeekingPassThru::Create(m_filter->Engine(), m_filter->InputPin(), &m_seeking));
     }
     return m_seeking->QueryInterface(riid, ppv);
 }

@@ -25,6 +25,11 @@ struct CModuleDescription {
     const CFilterCategory* category;
     // The type library in the module's resources.
     const GUID* typeLibraryId;
+    // The filter classes of every module that embeds the same type library, this one's
+    // included: while another of them stays registered, unregistering this module hands the
+    // library's registration to that module's file instead of removing it.
+    const GUID* const* typeLibraryFamily;
+    int typeLibraryFamilyCount;
 
     // The template that carries filter setup data; null when the table has none.
     const CFactoryTemplate* FilterTemplate() const {

@@ -62,6 +62,6 @@ HRESULT UnregisterModuleServer(const CModuleDescription& module) {
         DeleteRegistryTree(HKEY_CURRENT_USER, module.settingsKeyPath);
     }
     UnregisterFilterProgIds(module);
-    UnregisterModuleTypeLibrary(*module.typeLibraryId);
+    UnregisterModuleTypeLibrary(module);
     return hr;
 }

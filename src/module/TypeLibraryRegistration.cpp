@@ -10,7 +10,9 @@
 #include "baseclasses/ModuleInstance.h"
 #include "diag/ResultCodes.h"
 #include "diag/Trace.h"
+#include "module/TypeLibraryPeer.h"
 #include "platform/ComBoundary.h"
+#include "platform/ResultMacros.h"
 #include "platform/TextConversion.h"
 
 using Microsoft::WRL::ComPtr;
@@ -72,6 +74,12 @@ template <class TText> void ShowError(BOOL showMessages, TText&& text) noexcept 
     static_cast<void>(shown);
 }
 
+// This module's file, in a buffer of MAX_PATH characters.
+HRESULT GetOwnModulePath(WCHAR* modulePath) {
+    const DWORD length = GetModuleFileNameW(GetModuleInstance(), modulePath, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? E_FAIL : S_OK;
+}
+
 } // namespace
 
 HRESULT Q_RegisterTypeLibrary(const WCHAR* path, BOOL showMessages) {
@@ -99,13 +107,17 @@ HRESULT Q_RegisterTypeLibrary(const WCHAR* path, BOOL showMessages) {
 
 HRESULT RegisterModuleTypeLibrary() {
     WCHAR modulePath[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(GetModuleInstance(), modulePath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return E_FAIL;
-    }
+    RETURN_IF_FAILED(GetOwnModulePath(modulePath));
     return Q_RegisterTypeLibrary(modulePath, TRUE);
 }
 
-HRESULT UnregisterModuleTypeLibrary(REFGUID libraryId) {
-    return UnRegisterTypeLib(libraryId, 1, 0, 0, kModuleSysKind);
+HRESULT UnregisterModuleTypeLibrary(const CModuleDescription& module) {
+    WCHAR modulePath[MAX_PATH] = {};
+    RETURN_IF_FAILED(GetOwnModulePath(modulePath));
+    std::wstring peerPath;
+    RETURN_IF_FAILED(FindTypeLibraryPeer(module, modulePath, &peerPath));
+    if (!peerPath.empty()) {
+        return Q_RegisterTypeLibrary(peerPath.c_str(), FALSE);
+    }
+    return UnRegisterTypeLib(*module.typeLibraryId, 1, 0, 0, kModuleSysKind);
 }

@@ -4,6 +4,8 @@
 // Rate-control page.
 #define IDD_DYNRATE_PAGE 101
 #define IDS_DYNRATE_TITLE 10
+// The same page serving the audio tempo filter.
+#define IDS_AUDIOTEMPO_TITLE 11
 #define IDC_ENABLE_CHECK 1066
 #define IDC_RATE_TRACKBAR 1080
 #define IDC_RATE_EDIT 1081

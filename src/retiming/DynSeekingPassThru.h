@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <wrl/client.h>
 
 #include "baseclasses/SeekingPassThru.h"
 
@@ -10,6 +11,11 @@ class CRateEngine;
 class CDynSeekingPassThru : public CSeekingPassThru {
 public:
     CDynSeekingPassThru(const char* name, HRESULT* phr, CRateEngine& engine);
+
+    // An initialised seeking object for a rate filter's output pin, passing through to
+    // `inputPin`'s peer and converting with `engine`; the caller keeps the reference.
+    static HRESULT Create(CRateEngine& engine, IPin* inputPin,
+                          Microsoft::WRL::ComPtr<IUnknown>* seeking);
 
 protected:
     CPosPassThru* CreatePosPassThru(BOOL renderer, IPin* pin, HRESULT* phr) override;

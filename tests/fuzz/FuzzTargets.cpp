@@ -23,8 +23,8 @@ TEST_P(ReaderFuzz, SurvivesAndRefusesWhatCannotBeRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFuzz,
-                         testing::Values("MediaTypes", "FilterConnections", "StreamForm",
-                                         "MemoryForm", "DispatchMemory", "XmlValues",
+                         testing::Values("MediaTypes", "FilterConnections", "AudioFormats",
+                                         "StreamForm", "MemoryForm", "DispatchMemory", "XmlValues",
                                          "XmlDocuments", "IniValues", "IniFiles", "RegistryValues",
                                          "Base64Text"),
                          [](const testing::TestParamInfo<const char*>& testCase) {

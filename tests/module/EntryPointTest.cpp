@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
+#include "support/ModuleFiles.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
+#include "support/FilterListings.h"
+#include "support/ModuleFiles.h"
 #include "support/TestGraph.h"
 #include "support/TestMedia.h"
 
@@ -26,104 +27,6 @@ const wchar_t* const kFilterProgIds[] = {L"QMVDynRateCtrl.DynRateCtrl",
 
 const ServedClass& Filter() {
     return kServedClasses[0];
-}
-
-// One filter listing as the platform's enumerators report it.
-struct Listing {
-    std::wstring displayName;
-    std::wstring clsid;
-    std::wstring friendlyName;
-    DWORD merit = 0;
-};
-
-std::wstring ReadBagText(IPropertyBag* bag, const wchar_t* name) {
-    VARIANT value;
-    VariantInit(&value);
-    std::wstring text;
-    if (SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR) {
-        text = value.bstrVal;
-    }
-    VariantClear(&value);
-    return text;
-}
-
-DWORD ReadBagNumber(IPropertyBag* bag, const wchar_t* name) {
-    VARIANT value;
-    VariantInit(&value);
-    DWORD number = 0;
-    if (SUCCEEDED(bag->Read(name, &value, nullptr)) &&
-        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_UI4))) {
-        number = value.ulVal;
-    }
-    VariantClear(&value);
-    return number;
-}
-
-std::vector<Listing> ReadListings(IEnumMoniker* monikers) {
-    std::vector<Listing> listings;
-    if (monikers == nullptr) {
-        return listings;
-    }
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        Listing listing;
-        LPOLESTR displayName = nullptr;
-        if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &displayName))) {
-            listing.displayName = displayName;
-            CoTaskMemFree(displayName);
-        }
-        ComPtr<IPropertyBag> bag;
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag)))) {
-            listing.clsid = ReadBagText(bag.Get(), L"CLSID");
-            listing.friendlyName = ReadBagText(bag.Get(), L"FriendlyName");
-            listing.merit = ReadBagNumber(bag.Get(), L"Merit");
-        }
-        listings.push_back(listing);
-    }
-    return listings;
-}
-
-// The listings of one filter category, through the system device enumerator.
-std::vector<Listing> CategoryListings(REFCLSID category) {
-    ComPtr<ICreateDevEnum> devices;
-    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_PPV_ARGS(&devices)));
-    ComPtr<IEnumMoniker> monikers;
-    if (devices != nullptr) {
-        devices->CreateClassEnumerator(category, &monikers, 0);
-    }
-    return ReadListings(monikers.Get());
-}
-
-// The listings of a class in one category.
-std::vector<Listing> ListingsOf(REFCLSID category, REFCLSID clsid) {
-    std::vector<Listing> found;
-    for (const Listing& listing : CategoryListings(category)) {
-        if (listing.clsid == GuidText(clsid)) {
-            found.push_back(listing);
-        }
-    }
-    return found;
-}
-
-// How often the filter mapper offers the filter for a connection between two pins of the
-// given major type, at the given merit or above.
-int MatchCount(REFGUID majorType, DWORD merit) {
-    ComPtr<IFilterMapper2> mapper;
-    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_PPV_ARGS(&mapper)));
-    if (mapper == nullptr) {
-        return -1;
-    }
-    const GUID types[] = {majorType, MEDIASUBTYPE_RGB24};
-    ComPtr<IEnumMoniker> monikers;
-    EXPECT_EQ(S_OK, mapper->EnumMatchingFilters(&monikers, 0, FALSE, merit, TRUE, 1, types, nullptr,
-                                                nullptr, FALSE, TRUE, 1, types, nullptr, nullptr));
-    int count = 0;
-    for (const Listing& listing : ReadListings(monikers.Get())) {
-        count += listing.clsid == GuidText(*Filter().clsid) ? 1 : 0;
-    }
-    return count;
 }
 
 bool EndsWith(const std::wstring& text, const std::wstring& end) {
@@ -236,9 +139,9 @@ TEST_F(RegisteredModuleTest, FilterIsListedInTheVideoProcessorCategoryUnderItsCl
 constexpr DWORD kFilterMerit = MERIT_DO_NOT_USE;
 
 TEST_F(RegisteredModuleTest, FilterMapperOffersTheFilterForVideoAtItsMerit) {
-    EXPECT_GE(MatchCount(MEDIATYPE_Video, kFilterMerit), 1);
-    EXPECT_EQ(0, MatchCount(MEDIATYPE_Video, kFilterMerit + 1));
-    EXPECT_EQ(0, MatchCount(MEDIATYPE_Audio, kFilterMerit));
+    EXPECT_GE(MatchCount(*Filter().clsid, MEDIATYPE_Video, kFilterMerit), 1);
+    EXPECT_EQ(0, MatchCount(*Filter().clsid, MEDIATYPE_Video, kFilterMerit + 1));
+    EXPECT_EQ(0, MatchCount(*Filter().clsid, MEDIATYPE_Audio, kFilterMerit));
 }
 
 // Whether the graph holds a filter of the class.

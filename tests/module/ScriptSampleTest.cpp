@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "module/ModuleFiles.h"
 #include "support/ChildProcess.h"
+#include "support/ModuleFiles.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "module/ModuleFiles.h"
 #include "module/ServedClasses.h"
 #include "module/TypeLibraryRegistration.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/ModuleFiles.h"
 
 namespace {
 

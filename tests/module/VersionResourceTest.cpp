@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/ModuleVersion.h"
-#include "module/ModuleFiles.h"
+#include "support/ModuleFiles.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "pages/AboutProperties.h"
 #include "pages/HelpLookup.h"
 #include "pages/PageResources.h"
-#include "pages/PageTestSupport.h"
+#include "support/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -4,7 +4,7 @@
 
 #include "dynratemodule/DynRateModule.h"
 #include "pages/AboutProperties.h"
-#include "pages/PageTestSupport.h"
+#include "support/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -9,7 +9,7 @@
 #include "dynratemodule/DynRateModule.h"
 #include "pages/AboutProperties.h"
 #include "pages/HelpLookup.h"
-#include "pages/PageTestSupport.h"
+#include "support/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
 

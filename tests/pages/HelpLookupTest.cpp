@@ -7,7 +7,7 @@
 
 #include "common/MakerInfo.h"
 #include "pages/HelpLookup.h"
-#include "pages/PageTestSupport.h"
+#include "support/PageTestSupport.h"
 
 namespace fs = std::filesystem;
 

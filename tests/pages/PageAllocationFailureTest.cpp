@@ -10,8 +10,8 @@
 #include "dynratemodule/DynRateModule.h"
 #include "filter/DynRateCtrl.h"
 #include "module/ModuleServer.h"
-#include "pages/PageTestSupport.h"
 #include "support/FailingAllocation.h"
+#include "support/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -15,7 +15,7 @@
 #include "pages/DynRateCtrlProperties.h"
 #include "pages/HelpLookup.h"
 #include "pages/PageResources.h"
-#include "pages/PageTestSupport.h"
+#include "support/PageTestSupport.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -23,6 +23,10 @@ std::wstring BuiltModulePath() {
     return BuildDirPath(L"src/QMVDynRateCtrl.dll");
 }
 
+std::wstring BuiltAudioModulePath() {
+    return BuildDirPath(L"src/QMAAudioTempo.dll");
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -10,6 +10,8 @@ std::wstring BuildDirPath(const wchar_t* relative);
 
 // The built module in this build's tree, as a Windows path; empty as BuildDirPath.
 std::wstring BuiltModulePath();
+// The built audio tempo module beside it.
+std::wstring BuiltAudioModulePath();
 
 // The bytes of a file, which others may hold open for writing; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);

@@ -1,4 +1,6 @@
-#include "pages/PageTestSupport.h"
+#include "support/PageTestSupport.h"
+
+#include <utility>
 
 using Microsoft::WRL::ComPtr;
 
@@ -123,6 +125,12 @@ PageUnderTest::PageUnderTest(LPFNNewCOMObject create) {
     if (object != nullptr && SUCCEEDED(hr)) {
         object->NonDelegatingQueryInterface(IID_PPV_ARGS(&page));
     }
+    if (page != nullptr) {
+        page->SetPageSite(&site);
+    }
+}
+
+PageUnderTest::PageUnderTest(ComPtr<IPropertyPage> made) : page(std::move(made)) {
     if (page != nullptr) {
         page->SetPageSite(&site);
     }

@@ -1,4 +1,4 @@
-#include "ModuleFiles.h"
+#include "support/ModuleFiles.h"
 
 #include <vector>
 

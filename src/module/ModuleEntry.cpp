@@ -1,12 +1,13 @@
-// QMVDynRateCtrl.dll's entry, its four COM exports and the settings dialog entry, all
-// undecorated through QMVDynRateCtrl.def.
+// A DLL's entry, its four COM exports and the settings dialog entry, all undecorated through
+// module/ModuleExports.def. Built into each DLL of the project (not into the module layer's
+// library), over the description that DLL serves.
 #include <windows.h>
 #include <olectl.h>
 
 #include "baseclasses/ModuleInstance.h"
 #include "diag/TraceChannel.h"
-#include "dynratemodule/DynRateModule.h"
 #include "module/ConfigurationFrame.h"
+#include "module/ModuleEntry.h"
 #include "module/ModuleServer.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
@@ -20,7 +21,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 }
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-    return GetModuleClassObject(kDynRateModule, rclsid, riid, ppv);
+    return GetModuleClassObject(ServedModule(), rclsid, riid, ppv);
 }
 
 STDAPI DllCanUnloadNow() {
@@ -28,15 +29,15 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllRegisterServer() {
-    return RegisterModuleServer(kDynRateModule);
+    return RegisterModuleServer(ServedModule());
 }
 
 STDAPI DllUnregisterServer() {
-    return UnregisterModuleServer(kDynRateModule);
+    return UnregisterModuleServer(ServedModule());
 }
 
-// rundll32 QMVDynRateCtrl.dll,OpenConfiguration: the filter's settings dialog on its own.
+// rundll32 <module>.dll,OpenConfiguration: the filter's settings dialog on its own.
 extern "C" void CALLBACK OpenConfiguration(HWND owner, HINSTANCE /*instance*/,
                                            LPSTR /*commandLine*/, int /*show*/) {
-    ShowConfigurationFrame(kDynRateModule, owner);
+    ShowConfigurationFrame(ServedModule(), owner);
 }

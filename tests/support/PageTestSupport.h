@@ -57,6 +57,8 @@ private:
 // A page created through its factory function, with a site, ready to connect.
 struct PageUnderTest {
     PageUnderTest(LPFNNewCOMObject create);
+    // A page made elsewhere, through a module's class factory for one.
+    explicit PageUnderTest(Microsoft::WRL::ComPtr<IPropertyPage> made);
     ~PageUnderTest();
 
     Microsoft::WRL::ComPtr<IPropertyPage> page;

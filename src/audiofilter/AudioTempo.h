@@ -1,0 +1,132 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+#include <vfwmsgs.h>
+
+#include <cstdint>
+
+#include "automation/QDAVCmnImp.h"
+#include "automation/ScriptDispatchImpl.h"
+#include "baseclasses/PersistStream.h"
+#include "baseclasses/TransformFilter.h"
+#include "common/Guids.h"
+#include "media/AudioFormat.h"
+#include "retiming/RateEngine.h"
+#include "tempo/TempoStretcher.h"
+
+class CTransformInputPin;
+
+// The audio tempo filter: a transform that stretches uncompressed audio in time by the rate
+// and keeps its pitch. Each input sample's frames go into the stretcher; what it has ready
+// leaves in output buffers of the filter's own, stamped contiguously from the output frame
+// count, so the output time line follows output = T0 + (t - t0) / rate with the re-timing
+// engine's reference points.
+class CAudioTempo : public CTransformFilter,
+                    public CPersistStream,
+                    public ISpecifyPropertyPages,
+                    public IQMAVBase,
+                    public CQDAVCmnImp,
+                    public CScriptDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
+public:
+    // Creation function of the module's factory table.
+    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
+
+    ~CAudioTempo() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Transform hooks.
+    HRESULT CheckInputType(const CMediaType* type) override;
+    HRESULT CheckTransform(const CMediaType* in, const CMediaType* out) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT GetMediaType(int position, CMediaType* type) override;
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* type) override;
+    HRESULT StartStreaming() override;
+
+    // Streaming: each call runs under the receive lock.
+    HRESULT Receive(IMediaSample* sample) override;
+    HRESULT EndOfStream() override;
+    HRESULT EndFlush() override;
+    HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID* pages) override;
+
+    // IQMAVBase
+    STDMETHODIMP GetFilterName(BSTR* name) override;
+
+    // IQMVDynRateCtrl
+    STDMETHODIMP get_Enable(VARIANT_BOOL* enable) override;
+    STDMETHODIMP put_Enable(VARIANT_BOOL enable) override;
+    STDMETHODIMP get_Rate(double* rate) override;
+    STDMETHODIMP put_Rate(double rate) override;
+    STDMETHODIMP ResetToDefaultsEx(QMVDynRate_APILEVEL apiLevel) override;
+    STDMETHODIMP GetAdjustedDuration(LONGLONG* refTime) override;
+
+    // IQMMCommon answers of this filter.
+    STDMETHODIMP get_FilterName(BSTR* name) override;
+    STDMETHODIMP get_FilterState(LONG* state) override;
+    STDMETHODIMP get_InputPinsCount(LONG* count) override;
+    STDMETHODIMP get_OutputPinsCount(LONG* count) override;
+    STDMETHODIMP get_InputPinName(LONG index, BSTR* name) override;
+    STDMETHODIMP get_OutputPinName(LONG index, BSTR* name) override;
+    STDMETHODIMP get_IsQORLInputPinConnected(LONG index, VARIANT_BOOL* connected) override;
+    STDMETHODIMP get_IsQORLOutputPinConnected(LONG index, VARIANT_BOOL* connected) override;
+    STDMETHODIMP get_InputPinStreamType(LONG index, LONG* type) override;
+    STDMETHODIMP get_OutputPinStreamType(LONG index, LONG* type) override;
+    STDMETHODIMP get_InChannels(LONG index, LONG* value) override;
+    STDMETHODIMP get_OutChannels(LONG index, LONG* value) override;
+    STDMETHODIMP get_InBitsPerSample(LONG index, LONG* value) override;
+    STDMETHODIMP get_OutBitsPerSample(LONG index, LONG* value) override;
+    STDMETHODIMP get_InSamplesPerSec(LONG index, LONG* value) override;
+    STDMETHODIMP get_OutSamplesPerSec(LONG index, LONG* value) override;
+
+    // The filter's settings: "Enable", then "Rate".
+    HRESULT Serialize(CQKArchive* archive) override;
+
+    // The re-timing engine, for the output pin's seeking and for tests.
+    CRateEngine& Engine() { return m_engine; }
+    CTransformInputPin* InputPin() const { return m_pInput; }
+
+protected:
+    CTransformInputPin* CreateInputPin(HRESULT* phr) override;
+    CTransformOutputPin* CreateOutputPin(HRESULT* phr) override;
+
+    // CPersistStream
+    HRESULT GetPersistClassID(CLSID* clsid) override;
+    HRESULT WriteToStream(IStream* stream) override;
+    HRESULT ReadFromStream(IStream* stream) override;
+    int SizeMax() override;
+
+    // Scripts reach the common automation members through the main interface's dispatch.
+    IDispatch* SecondaryDispatch() override { return static_cast<IQMMCommon*>(this); }
+
+private:
+    CAudioTempo(IUnknown* outer, HRESULT* phr);
+
+    // The stretcher starts a new segment: nothing buffered, the next input fixes the output
+    // start, and the first output sample is marked as a discontinuity.
+    void ResetStretcher();
+    // The stretcher takes the rate the engine applied to the sample just re-timed.
+    void FollowEngineRate();
+    // Delivers every ready output frame, in as many output buffers as it takes.
+    HRESULT DeliverReadyFrames();
+    HRESULT DeliverOneBuffer();
+    // Output time of output frame `frame` of the segment.
+    REFERENCE_TIME OutputTimeOfFrame(int64_t frame) const;
+
+    // Audio properties read from a pin's connection format.
+    enum class AudioField { Channels, BitsPerSample, SamplesPerSecond };
+    HRESULT ReadConnectionFormat(CBasePin* pin, LONG index, AudioField field, LONG* value);
+
+    CRateEngine m_engine;
+
+    // Streaming side, under the receive lock.
+    CTempoStretcher m_stretcher;
+    AudioFormat m_format{};
+    bool m_outputStartKnown = false;
+    REFERENCE_TIME m_outputStart = 0;
+    int64_t m_framesDelivered = 0;
+    bool m_discontinuityPending = true;
+};
