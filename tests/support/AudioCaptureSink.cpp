@@ -61,10 +61,12 @@ STDMETHODIMP CAudioCapturePin::EndOfStream() {
         CAutoLock records(&m_sink->m_recordLock);
         ++m_sink->m_endOfStreamCount;
     }
-    SetEvent(m_sink->m_endOfStream.Get());
     if (CheckStreaming() == S_OK) {
         m_pFilter->NotifyEvent(EC_COMPLETE, S_OK, 0);
     }
+    // Only now: a waiter that stops the graph at once must not meet the graph manager still
+    // inside this thread's notification, where the platform's Stop can wait for it forever.
+    SetEvent(m_sink->m_endOfStream.Get());
     return S_OK;
 }
 
