@@ -23,8 +23,8 @@ ln -sfn "$root/src/tempo" "$out/layers/tempo"
 ln -sfn "$root/src/common" "$out/layers/common"
 # shellcheck disable=SC2046
 g++ -std=c++17 -O3 -DNDEBUG -DQMV_BENCH_REFERENCE -I"$out/layers" -I"$root/bench/common" \
-    -I"$root/tests/tempo" $(pkg-config --cflags soundtouch) \
-    "$root"/src/tempo/*.cpp "$root"/bench/tempo/*.cpp "$root/tests/tempo/SignalAnalysis.cpp" \
+    -I"$root/tests" $(pkg-config --cflags soundtouch) \
+    "$root"/src/tempo/*.cpp "$root"/bench/tempo/*.cpp "$root/tests/support/SignalAnalysis.cpp" \
     $(pkg-config --libs soundtouch) -o "$out/bench_tempo"
 speech="$out/speech.wav"
 if [ ! -s "$speech" ]; then

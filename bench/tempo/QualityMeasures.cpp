@@ -5,7 +5,7 @@
 #include <complex>
 
 #include "BenchSignals.h"
-#include "SignalAnalysis.h"
+#include "support/SignalAnalysis.h"
 
 namespace {
 

@@ -86,3 +86,58 @@ foreach(clip ${QMV_SOUND_CLIPS})
     list(APPEND QMV_SOUND_CLIP_FILES ${output})
 endforeach()
 add_custom_target(qmvsoundmedia ALL DEPENDS ${QMV_SOUND_CLIP_FILES})
+
+# Sound for the audio graph tests, 48 kHz, 2 s: a 440 Hz sine at half scale in every sample
+# format, mono and stereo (the two channels identical); stereo whose right channel is the left
+# one 24 frames (0.5 ms) later, a cluster of tones so the lag is unique; six channels with
+# their own frequencies, harmonics of 110 Hz as the parts of one sound are (one offset for all
+# channels keeps them in phase only when they share a period); silence; a sine whose
+# amplitude doubles at 1 s; the stereo sine beside video in an AVI, and that sound alone.
+set(QMV_TONE "0.5*sin(2*PI*440*t)")
+set(QMV_TONE_CLUSTER "0.08*(sin(2*PI*173*T)+sin(2*PI*419*T)+sin(2*PI*677*T)+sin(2*PI*941*T)+sin(2*PI*1303*T)+sin(2*PI*1709*T)+sin(2*PI*2239*T)+sin(2*PI*2851*T))")
+string(REPLACE "T" "t" QMV_CLUSTER_LEFT "${QMV_TONE_CLUSTER}")
+string(REPLACE "T" "(t-0.0005)" QMV_CLUSTER_RIGHT "${QMV_TONE_CLUSTER}")
+set(QMV_SIX_TONES "0.5*sin(2*PI*220*t)|0.5*sin(2*PI*330*t)|0.5*sin(2*PI*440*t)|0.5*sin(2*PI*550*t)|0.5*sin(2*PI*660*t)|0.5*sin(2*PI*880*t)")
+set(QMV_TONE_CLIPS)
+set(QMV_TEST_SOUND_FILES)
+foreach(codec u8 s16le s24le s32le f32le)
+    string(REPLACE "le" "" short ${codec})
+    list(APPEND QMV_TONE_CLIPS
+         "tone-${short}-mono.wav@aevalsrc=${QMV_TONE}:c=mono@-c:a pcm_${codec}"
+         "tone-${short}-stereo.wav@aevalsrc=${QMV_TONE}|${QMV_TONE}:c=stereo@-c:a pcm_${codec}")
+endforeach()
+list(APPEND QMV_TONE_CLIPS
+     "delay-s16-stereo.wav@aevalsrc=${QMV_CLUSTER_LEFT}|${QMV_CLUSTER_RIGHT}:c=stereo@-c:a pcm_s16le"
+     "six-s16.wav@aevalsrc=${QMV_SIX_TONES}:c=5.1@-c:a pcm_s16le"
+     "silence-s16-stereo.wav@aevalsrc=0|0:c=stereo@-c:a pcm_s16le"
+     "step-s16-stereo.wav@aevalsrc=(0.375+0.125*sgn(t-1))*sin(2*PI*440*t)|(0.375+0.125*sgn(t-1))*sin(2*PI*440*t):c=stereo@-c:a pcm_s16le")
+foreach(clip ${QMV_TONE_CLIPS})
+    string(REPLACE "@" ";" parts "${clip}")
+    list(GET parts 0 name)
+    list(GET parts 1 source)
+    list(GET parts 2 codec)
+    separate_arguments(codec_args UNIX_COMMAND "${codec}")
+    set(output ${QMV_TEST_MEDIA_DIR}/${name})
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
+        COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi -i "${source}:s=48000:d=2"
+                ${codec_args} ${output}
+        COMMENT "Making test clip ${name}"
+        VERBATIM)
+    list(APPEND QMV_TEST_SOUND_FILES ${output})
+endforeach()
+set(QMV_SOUND_AVI ${QMV_TEST_MEDIA_DIR}/tone-yuy2-s16-stereo.avi)
+add_custom_command(
+    OUTPUT ${QMV_SOUND_AVI} ${QMV_TEST_MEDIA_DIR}/tone-yuy2-s16-stereo-sound.wav
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
+    COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi -i testsrc=size=160x120:rate=25
+            -f lavfi -i "aevalsrc=${QMV_TONE}|${QMV_TONE}:c=stereo:s=48000" -t 2
+            -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le ${QMV_SOUND_AVI}
+    COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -i ${QMV_SOUND_AVI} -vn -c:a copy
+            ${QMV_TEST_MEDIA_DIR}/tone-yuy2-s16-stereo-sound.wav
+    COMMENT "Making test clip tone-yuy2-s16-stereo.avi"
+    VERBATIM)
+list(APPEND QMV_TEST_SOUND_FILES ${QMV_SOUND_AVI}
+     ${QMV_TEST_MEDIA_DIR}/tone-yuy2-s16-stereo-sound.wav)
+add_custom_target(qmvtestsound ALL DEPENDS ${QMV_TEST_SOUND_FILES})

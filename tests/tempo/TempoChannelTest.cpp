@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "SignalAnalysis.h"
 #include "TempoTestSignals.h"
+#include "support/SignalAnalysis.h"
 #include "tempo/TempoStretcher.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "SignalAnalysis.h"
 #include "TempoTestSignals.h"
+#include "support/SignalAnalysis.h"
 #include "tempo/TempoStretcher.h"
 
 namespace {

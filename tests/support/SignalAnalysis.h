@@ -24,3 +24,13 @@ double LargestStep(const std::vector<double>& signal);
 
 // The lag (b shifted against a, within +-maxLag) with the largest cross-correlation.
 int CorrelationLag(const std::vector<double>& a, const std::vector<double>& b, int maxLag);
+
+struct AmplitudeRange {
+    double smallest = 0.0;
+    double largest = 0.0;
+};
+
+// The smallest and largest amplitude (square root of twice the mean square, a sine's peak)
+// of the whole blocks of `block` values from `first` up to `last`.
+AmplitudeRange BlockAmplitudes(const std::vector<double>& signal, size_t first, size_t last,
+                               size_t block);

@@ -1,4 +1,4 @@
-#include "SignalAnalysis.h"
+#include "support/SignalAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,4 +110,20 @@ int CorrelationLag(const std::vector<double>& a, const std::vector<double>& b, i
         }
     }
     return bestLag;
+}
+
+AmplitudeRange BlockAmplitudes(const std::vector<double>& signal, size_t first, size_t last,
+                               size_t block) {
+    AmplitudeRange range{1e300, 0.0};
+    last = std::min(last, signal.size());
+    for (size_t start = first; block > 0 && start + block <= last; start += block) {
+        double squares = 0.0;
+        for (size_t i = start; i < start + block; ++i) {
+            squares += signal[i] * signal[i];
+        }
+        const double amplitude = std::sqrt(2.0 * squares / static_cast<double>(block));
+        range.smallest = std::min(range.smallest, amplitude);
+        range.largest = std::max(range.largest, amplitude);
+    }
+    return range;
 }

@@ -1,0 +1,111 @@
+#include "AudioFileGraph.h"
+
+#include <cstdlib>
+
+#include "support/TestGraph.h"
+#include "support/TestMedia.h"
+#include "support/WaveFile.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr DWORD kPlayTimeoutMs = 60000;
+
+// Output time of `frames` frames at `samplesPerSecond`, rounded to the nearest unit.
+REFERENCE_TIME FramesToTime(size_t frames, unsigned samplesPerSecond) {
+    const auto units = static_cast<long double>(frames) * kUnitsPerSecond;
+    return static_cast<REFERENCE_TIME>(units / samplesPerSecond + 0.5L);
+}
+
+} // namespace
+
+void AudioFileGraph::SetUp() {
+    m_graph = CreateFilterGraph();
+    ASSERT_TRUE(m_graph);
+    ASSERT_HRESULT_SUCCEEDED(m_graph.As(&m_mediaControl));
+    m_sink = new CAudioCaptureSink();
+    m_sinkFilter = m_sink;
+}
+
+void AudioFileGraph::TearDown() {
+    if (m_mediaControl) {
+        m_mediaControl->Stop();
+    }
+}
+
+void AudioFileGraph::Build(const wchar_t* clip, IBaseFilter* middle) {
+    const std::wstring path = TestMediaPath(clip);
+    ASSERT_FALSE(path.empty()) << "QMV_BUILD_DIR is not set";
+    ComPtr<IBaseFilter> source;
+    ASSERT_HRESULT_SUCCEEDED(m_graph->AddSourceFilter(path.c_str(), L"Source", &source));
+    ASSERT_HRESULT_SUCCEEDED(m_graph->AddFilter(m_sinkFilter.Get(), L"Capture"));
+    IBaseFilter* first = middle != nullptr ? middle : m_sinkFilter.Get();
+    if (middle != nullptr) {
+        ASSERT_HRESULT_SUCCEEDED(m_graph->AddFilter(middle, L"Under test"));
+    }
+    ASSERT_HRESULT_SUCCEEDED(m_graph->Connect(FirstPin(source.Get(), PINDIR_OUTPUT).Get(),
+                                              FirstPin(first, PINDIR_INPUT).Get()));
+    if (middle != nullptr) {
+        ASSERT_HRESULT_SUCCEEDED(
+            m_graph->ConnectDirect(FirstPin(middle, PINDIR_OUTPUT).Get(),
+                                   FirstPin(m_sinkFilter.Get(), PINDIR_INPUT).Get(), nullptr));
+    }
+}
+
+void AudioFileGraph::Play() {
+    ASSERT_HRESULT_SUCCEEDED(RunWithoutClock(m_graph.Get()));
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
+    const bool ended = m_sink->WaitForEndOfStream(kPlayTimeoutMs);
+    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
+    ASSERT_TRUE(ended) << "no end of stream";
+    EXPECT_EQ(1, m_sink->EndOfStreamCount());
+}
+
+CapturedSound AudioFileGraph::Captured() const {
+    CapturedSound sound;
+    EXPECT_TRUE(ReadPcmLayout(m_sink->FormatBlock(), &sound.layout));
+    sound.data = m_sink->Data();
+    sound.samples = m_sink->Samples();
+    return sound;
+}
+
+FileSound ReadTestSound(const wchar_t* clip) {
+    FileSound sound;
+    WaveFileChunks chunks;
+    EXPECT_TRUE(ReadWaveFile(TestMediaPath(clip), &chunks));
+    EXPECT_TRUE(ReadPcmLayout(chunks.format, &sound.layout));
+    sound.data = std::move(chunks.data);
+    return sound;
+}
+
+testing::AssertionResult TimesFollowTheBytes(const CapturedSound& sound, REFERENCE_TIME firstStart,
+                                             REFERENCE_TIME allowedGap) {
+    if (sound.samples.empty()) {
+        return testing::AssertionFailure() << "no sample";
+    }
+    const unsigned rate = sound.layout.samplesPerSecond;
+    REFERENCE_TIME expectedStart = firstStart;
+    size_t framesBefore = 0;
+    for (size_t i = 0; i < sound.samples.size(); ++i) {
+        const AudioSampleRecord& sample = sound.samples[i];
+        const size_t frames = sound.layout.Frames(static_cast<size_t>(sample.length));
+        const REFERENCE_TIME fromStart = firstStart + FramesToTime(framesBefore, rate);
+        const REFERENCE_TIME duration = FramesToTime(frames, rate);
+        if (FAILED(sample.timeResult)) {
+            return testing::AssertionFailure() << "sample " << i << " has no time";
+        }
+        if (std::llabs(sample.start - expectedStart) > allowedGap ||
+            std::llabs(sample.start - fromStart) > 1 ||
+            std::llabs(sample.stop - sample.start - duration) > 1) {
+            return testing::AssertionFailure()
+                   << "sample " << i << " of " << sound.samples.size() << ": " << sample.start
+                   << ".." << sample.stop << " for " << frames << " frames; expected start "
+                   << expectedStart << " (" << fromStart << " by the frames before), duration "
+                   << duration;
+        }
+        expectedStart = sample.stop;
+        framesBefore += frames;
+    }
+    return testing::AssertionSuccess();
+}

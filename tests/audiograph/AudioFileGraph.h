@@ -1,0 +1,62 @@
+#pragma once
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/AudioCaptureSink.h"
+#include "support/PcmSamples.h"
+
+constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+
+// What the capture sink received in one run.
+struct CapturedSound {
+    PcmLayout layout;
+    std::vector<BYTE> data;
+    std::vector<AudioSampleRecord> samples;
+
+    size_t Frames() const { return layout.Frames(data.size()); }
+    std::vector<double> Channel(unsigned channel) const {
+        return DecodeChannel(layout, data, channel);
+    }
+};
+
+// A sound file through the platform's File Source (Async) and its parser (the WAVE parser or
+// the AVI splitter, chosen by the graph manager) into the capture sink, optionally through a
+// filter under test, in the platform's filter graph manager without a clock.
+class AudioFileGraph : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Adds the file's source, `middle` (when not null) and the sink, and connects
+    // source -> [middle ->] sink; the graph puts the parser after the source.
+    void Build(const wchar_t* clip, IBaseFilter* middle = nullptr);
+    // Runs the graph until the sink has end of stream, then stops it.
+    void Play();
+    // The sound captured by the last Play.
+    CapturedSound Captured() const;
+
+    // Owned through m_sinkFilter.
+    CAudioCaptureSink* m_sink = nullptr;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;
+    Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
+    Microsoft::WRL::ComPtr<IMediaControl> m_mediaControl;
+};
+
+// The decoded PCM of a WAVE file made at build time; fails the test when it cannot be read.
+struct FileSound {
+    PcmLayout layout;
+    std::vector<BYTE> data;
+};
+FileSound ReadTestSound(const wchar_t* clip);
+
+// Each sample starts where the last one stopped (give or take `allowedGap` units), the first
+// at `firstStart`, and lasts as long as its bytes play at the layout's sample rate (within one
+// unit of rounding each, and within one unit of the frames counted from the start).
+testing::AssertionResult TimesFollowTheBytes(const CapturedSound& sound, REFERENCE_TIME firstStart,
+                                             REFERENCE_TIME allowedGap);
