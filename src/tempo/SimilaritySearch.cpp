@@ -1,6 +1,7 @@
 #include "tempo/SimilaritySearch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -65,4 +66,54 @@ int FindBestOffset(const float* reference, const float* candidates, int lowest, 
     const int to = step > 1 ? std::min(highest, coarse.offset + step - 1) : highest;
     // The coarse score is of another measure; the fine pass starts from nothing.
     return BestOf(reference, candidates, from, to, 1, fineLayout, none).offset;
+}
+
+namespace {
+
+// dot / sqrt(energies), 1 against a silent reference, 0 against a silent candidate.
+double NormalisedCorrelation(const float* reference, const float* candidate, size_t values) {
+    double dot = 0.0;
+    double referenceEnergy = 0.0;
+    double candidateEnergy = 0.0;
+    for (size_t i = 0; i < values; ++i) {
+        dot += static_cast<double>(reference[i]) * candidate[i];
+        referenceEnergy += static_cast<double>(reference[i]) * reference[i];
+        candidateEnergy += static_cast<double>(candidate[i]) * candidate[i];
+    }
+    if (!(referenceEnergy > 0.0)) {
+        return 1.0;
+    }
+    if (!(candidateEnergy > 0.0)) {
+        return 0.0;
+    }
+    return dot / std::sqrt(referenceEnergy * candidateEnergy);
+}
+
+} // namespace
+
+int FindNearestGoodOffset(const float* reference, const float* candidates, int reach, int length,
+                          size_t channels, double threshold) {
+    const size_t values = static_cast<size_t>(length) * channels;
+    const auto at = [&](int offset) {
+        return NormalisedCorrelation(reference,
+                                     candidates + static_cast<std::ptrdiff_t>(offset) *
+                                                      static_cast<std::ptrdiff_t>(channels),
+                                     values);
+    };
+    Match best{0, at(0)};
+    if (best.score >= threshold) {
+        return 0;
+    }
+    for (int distance = 1; distance <= reach; ++distance) {
+        for (const int offset : {-distance, distance}) {
+            const double score = at(offset);
+            if (score >= threshold) {
+                return offset;
+            }
+            if (score > best.score) {
+                best = {offset, score};
+            }
+        }
+    }
+    return best.offset;
 }

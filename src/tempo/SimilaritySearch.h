@@ -10,3 +10,9 @@
 // nearest 0 is answered, so silence keeps its place.
 int FindBestOffset(const float* reference, const float* candidates, int lowest, int highest,
                    int length, int step, size_t channels);
+
+// Among the offsets within `reach` frames of 0, the one nearest 0 at which `candidates`
+// matches `reference` with a normalised correlation of at least `threshold` (a silent
+// reference matches anywhere); without any, the best match. Reads like FindBestOffset.
+int FindNearestGoodOffset(const float* reference, const float* candidates, int reach, int length,
+                          size_t channels, double threshold);

@@ -115,6 +115,8 @@ void CTempoStretcher::Reset() {
     m_outputRead = 0;
     m_lastSource = Source::None;
     m_copyOffset = 0;
+    m_tailFrame = 0;
+    m_handOverWindows = 0;
 }
 
 size_t CTempoStretcher::ReadyFrames() const {
@@ -155,6 +157,9 @@ bool CTempoStretcher::ProduceStep() {
     }
     const double rate = m_map[piece].rate;
     if (rate == 1.0) {
+        if (m_lastSource == Source::Stretch && m_tailFrame != CopyPosition(piece)) {
+            return HandOverStep(piece, end);
+        }
         return CopyStep(piece, end);
     }
     if (rate < MinStretchRate || rate > MaxStretchRate) {

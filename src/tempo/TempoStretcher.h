@@ -14,6 +14,14 @@
 // cross-fade. At exactly 1.0 the input passes through byte for byte; outside the pitch
 // range the output is silence of the right length.
 //
+// Back at 1.0 after stretching, the stretched sound sits some offset away from the input
+// position the copy starts at, out of phase with it. Windows at 1.0 then bring that offset
+// home: each is placed at the offset nearest the copy's whose normalised correlation with
+// the continuation is at least a threshold (0.95, lowered by 0.01 a window), always nearer
+// than the last, and at the copy's own offset from window MaxHandOverWindows on. The copy
+// takes over once the offset is home, so within MaxHandOverWindows strides and one more
+// cross-fade (a tone at 48 kHz: a few windows; the bound, about 2 s).
+//
 // Output frame k of a segment shows the input around the position that the rate map sends
 // to k: input frame t0 + (k - k0) * rate in a constant-rate stretch from (t0, k0), with no
 // leading latency (output frame 0 is the segment start). After EndOfStream the output holds
@@ -28,6 +36,9 @@ public:
     // (common/RateRange.h), the output is silence.
     static constexpr double MinStretchRate = 0.25;
     static constexpr double MaxStretchRate = 4.0;
+    // Back at 1.0 after stretching, windows at 1.0 bring the offset home to the copy's
+    // position; at most this many before the copy takes over.
+    static constexpr int MaxHandOverWindows = 64;
 
     CTempoStretcher();
 
@@ -80,6 +91,10 @@ private:
     bool CopyStep(size_t piece, int64_t end);
     bool SilenceStep(size_t piece, int64_t end);
     bool StretchStep(size_t piece, int64_t end);
+    // A window at 1.0 that brings the stretched offset nearer the copy's.
+    bool HandOverStep(size_t piece, int64_t end);
+    // The input frame that copying would show at output frame m_outputPosition.
+    int64_t CopyPosition(size_t piece) const;
     // Where the segment's output ends after EndOfStream.
     int64_t OutputTarget() const;
     // The output frames that the input so far fully maps to.
@@ -127,6 +142,10 @@ private:
     // Input frame minus output frame while copying.
     int64_t m_copyOffset = 0;
     std::vector<float> m_tail;
+    // The input frame the tail of the last stretched window starts at, and the windows made
+    // since the rate came back to 1.0.
+    int64_t m_tailFrame = 0;
+    int m_handOverWindows = 0;
     std::vector<float> m_block;
     std::vector<unsigned char> m_blockBytes;
 };

@@ -3,9 +3,19 @@
 // cross-fades from the continuation of what came before.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "tempo/SimilaritySearch.h"
 #include "tempo/TempoStretcher.h"
+
+namespace {
+
+// The correlation a hand-over window needs at first (a tone's cross-fade then dips by about
+// 1 %), and how much less each further window needs.
+constexpr double kHandOverThreshold = 0.95;
+constexpr double kHandOverThresholdStep = 0.01;
+
+} // namespace
 
 bool CTempoStretcher::CopyStep(size_t piece, int64_t end) {
     const int64_t offset = m_map[piece].inputStart - m_map[piece].firstOutputFrame;
@@ -95,6 +105,41 @@ bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
     const auto frames = static_cast<size_t>(length);
     EmitJoined(SamplesAt(from), frames, joining ? static_cast<size_t>(overlap) : 0);
     StoreTail(SamplesAt(from + length));
+    m_tailFrame = from + length;
+    m_handOverWindows = 0;
     m_lastSource = Source::Stretch;
+    return true;
+}
+
+int64_t CTempoStretcher::CopyPosition(size_t piece) const {
+    return m_outputPosition + m_map[piece].inputStart - m_map[piece].firstOutputFrame;
+}
+
+bool CTempoStretcher::HandOverStep(size_t piece, int64_t end) {
+    const int stride = StrideFrames(1.0);
+    const int overlap = OverlapFrames(1.0);
+    if (end - m_outputPosition < stride + overlap) {
+        // The piece ends before a whole window: the next rate's windows join from here.
+        return StretchStep(piece, end);
+    }
+    const int64_t anchor = CopyPosition(piece);
+    const int64_t drift = m_tailFrame - anchor;
+    const int64_t nearer = std::min<int64_t>(std::abs(drift) - 1, m_search);
+    int reach = static_cast<int>(std::clamp<int64_t>(nearer, 0, anchor - m_bufferStart));
+    if (m_handOverWindows + 1 >= MaxHandOverWindows) {
+        reach = 0;
+    }
+    if (!m_ended && (anchor + reach + stride + overlap > m_inputEnd ||
+                     m_outputPosition + stride > MappedOutputFrames())) {
+        return false;
+    }
+    const double threshold = kHandOverThreshold - kHandOverThresholdStep * m_handOverWindows;
+    const int offset = FindNearestGoodOffset(m_tail.data(), SamplesAt(anchor), reach, overlap,
+                                             m_channels, threshold);
+    const int64_t from = anchor + offset;
+    EmitJoined(SamplesAt(from), static_cast<size_t>(stride), static_cast<size_t>(overlap));
+    StoreTail(SamplesAt(from + stride));
+    m_tailFrame = from + stride;
+    ++m_handOverWindows;
     return true;
 }

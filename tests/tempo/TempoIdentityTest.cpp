@@ -63,13 +63,13 @@ std::ostream& operator<<(std::ostream& out, const ReturnCase& c) {
 
 class TempoReturnToOneTest : public ::testing::TestWithParam<ReturnCase> {};
 
-// Back at 1.0, once the cross-fade out of the previous rate is over, the output is the
+// Back at 1.0, once the hand-over out of the previous rate is over, the output is the
 // input byte for byte, where the rate map puts it, and keeps up with every push.
 TEST_P(TempoReturnToOneTest, OutputIsTheInputAgainAfterTheJoin) {
     const ReturnCase& c = GetParam();
     const TempoFormat format{c.type, 2, 48000};
     const size_t frameBytes = BytesPerFrame(format);
-    constexpr size_t kFramesAfter = 30000;
+    constexpr size_t kFramesAfter = 120000;
     const size_t frames = c.framesBefore + kFramesAfter;
     const auto input =
         Encode(c.type, Interleave({Sine(440.0, frames, 0.5), Sine(620.0, frames, 0.3)}));
@@ -87,11 +87,14 @@ TEST_P(TempoReturnToOneTest, OutputIsTheInputAgainAfterTheJoin) {
     std::vector<unsigned char> output(stretcher.ReadyFrames() * frameBytes);
     stretcher.Pull(output.data(), stretcher.ReadyFrames());
 
-    const auto overlap = static_cast<size_t>(stretcher.OverlapFrames(1.0));
-    const size_t compared = kFramesAfter - overlap;
+    const auto handOver = static_cast<size_t>((CTempoStretcher::MaxHandOverWindows + 1) *
+                                                  stretcher.StrideFrames(1.0) +
+                                              stretcher.OverlapFrames(1.0));
+    ASSERT_LT(handOver, kFramesAfter);
+    const size_t compared = kFramesAfter - handOver;
     ASSERT_EQ(output.size(), (joinFrame + kFramesAfter) * frameBytes);
-    EXPECT_EQ(std::memcmp(output.data() + (joinFrame + overlap) * frameBytes,
-                          input.data() + (c.framesBefore + overlap) * frameBytes,
+    EXPECT_EQ(std::memcmp(output.data() + (joinFrame + handOver) * frameBytes,
+                          input.data() + (c.framesBefore + handOver) * frameBytes,
                           compared * frameBytes),
               0);
 }
