@@ -9,12 +9,11 @@
 CTimeline::CTimeline(std::FILE* out, bool printSamples)
     : m_out(out), m_printSamples(printSamples) {}
 
-void CTimeline::AddInput(const SampleTimes& times, double rate, unsigned change) {
+void CTimeline::AddInput(const SampleTimes& times, double rate) {
     CAutoLock lock(&m_lock);
     TimelineEntry entry;
     entry.input = times;
     entry.rate = rate;
-    entry.change = change;
     m_entries.push_back(entry);
 }
 

@@ -12,8 +12,7 @@
 struct TimelineEntry {
     SampleTimes input;
     SampleTimes output;
-    double rate = 1.0;   // the rate set when the sample entered
-    unsigned change = 0; // schedule changes applied before it entered
+    double rate = 1.0; // the rate set when the sample entered
     bool hasOutput = false;
     bool followsGap = false; // the input has a gap before this sample
 };
@@ -25,7 +24,7 @@ class CTimeline {
 public:
     CTimeline(std::FILE* out, bool printSamples);
 
-    void AddInput(const SampleTimes& times, double rate, unsigned change = 0);
+    void AddInput(const SampleTimes& times, double rate);
     // Pairs the times with the oldest input that has no output yet and prints the line.
     const TimelineEntry& AddOutput(const SampleTimes& times);
 
