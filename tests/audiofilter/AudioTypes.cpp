@@ -3,55 +3,55 @@
 #include <cstring>
 #include <vector>
 
-AudioTypeSpec PcmSpec(WORD bits, WORD channels, DWORD samplesPerSecond) {
-    AudioTypeSpec spec;
-    spec.bitsPerSample = bits;
-    spec.channels = channels;
-    spec.samplesPerSecond = samplesPerSecond;
-    return spec;
+AudioTypeShape PcmSpec(WORD bits, WORD channels, DWORD samplesPerSecond) {
+    AudioTypeShape shape;
+    shape.bitsPerSample = bits;
+    shape.channels = channels;
+    shape.samplesPerSecond = samplesPerSecond;
+    return shape;
 }
 
-AudioTypeSpec FloatSpec(WORD channels, DWORD samplesPerSecond) {
-    AudioTypeSpec spec = PcmSpec(32, channels, samplesPerSecond);
-    spec.subtype = MEDIASUBTYPE_IEEE_FLOAT;
-    spec.subFormat = MEDIASUBTYPE_IEEE_FLOAT;
-    spec.tag = WAVE_FORMAT_IEEE_FLOAT;
-    return spec;
+AudioTypeShape FloatSpec(WORD channels, DWORD samplesPerSecond) {
+    AudioTypeShape shape = PcmSpec(32, channels, samplesPerSecond);
+    shape.subtype = MEDIASUBTYPE_IEEE_FLOAT;
+    shape.subFormat = MEDIASUBTYPE_IEEE_FLOAT;
+    shape.tag = WAVE_FORMAT_IEEE_FLOAT;
+    return shape;
 }
 
-AudioTypeSpec Extensible(AudioTypeSpec spec, DWORD channelMask) {
-    spec.extensible = true;
-    spec.tag = WAVE_FORMAT_EXTENSIBLE;
-    spec.channelMask = channelMask;
-    return spec;
+AudioTypeShape Extensible(AudioTypeShape shape, DWORD channelMask) {
+    shape.extensible = true;
+    shape.tag = WAVE_FORMAT_EXTENSIBLE;
+    shape.channelMask = channelMask;
+    return shape;
 }
 
-CMediaType MakeAudioType(const AudioTypeSpec& spec) {
+CMediaType MakeAudioType(const AudioTypeShape& shape) {
     WAVEFORMATEXTENSIBLE wave{};
     WAVEFORMATEX& header = wave.Format;
-    header.wFormatTag = spec.tag;
-    header.nChannels = spec.channels;
-    header.nSamplesPerSec = spec.samplesPerSecond;
-    header.wBitsPerSample = spec.bitsPerSample;
-    header.nBlockAlign = spec.blockAlign != 0
-                             ? spec.blockAlign
-                             : static_cast<WORD>(spec.channels * (spec.bitsPerSample / 8));
-    header.nAvgBytesPerSec = header.nBlockAlign * spec.samplesPerSecond;
+    header.wFormatTag = shape.tag;
+    header.nChannels = shape.channels;
+    header.nSamplesPerSec = shape.samplesPerSecond;
+    header.wBitsPerSample = shape.bitsPerSample;
+    header.nBlockAlign = shape.blockAlign != 0
+                             ? shape.blockAlign
+                             : static_cast<WORD>(shape.channels * (shape.bitsPerSample / 8));
+    header.nAvgBytesPerSec = header.nBlockAlign * shape.samplesPerSecond;
     ULONG size = sizeof(WAVEFORMATEX);
-    if (spec.extensible) {
+    if (shape.extensible) {
         header.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
         wave.Samples.wValidBitsPerSample =
-            spec.validBits != 0 ? spec.validBits : spec.bitsPerSample;
-        wave.dwChannelMask = spec.channelMask;
-        wave.SubFormat = spec.subFormat;
+            shape.validBits != 0 ? shape.validBits : shape.bitsPerSample;
+        wave.dwChannelMask = shape.channelMask;
+        wave.SubFormat = shape.subFormat;
         size = sizeof(WAVEFORMATEXTENSIBLE);
     }
-    CMediaType type(&spec.major);
-    type.SetSubtype(&spec.subtype);
-    type.SetFormatType(&spec.formatType);
+    CMediaType type(&shape.major);
+    type.SetSubtype(&shape.subtype);
+    type.SetFormatType(&shape.formatType);
     type.SetSampleSize(header.nBlockAlign);
     type.SetTemporalCompression(FALSE);
-    const ULONG kept = spec.missingBytes < size ? size - spec.missingBytes : 0;
+    const ULONG kept = shape.missingBytes < size ? size - shape.missingBytes : 0;
     std::vector<BYTE> block(sizeof(wave));
     std::memcpy(block.data(), &wave, sizeof(wave));
     type.SetFormat(block.data(), kept);

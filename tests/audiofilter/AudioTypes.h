@@ -8,7 +8,7 @@
 // What an audio media type of the tests says. The block is a WAVEFORMATEX, or a
 // WAVEFORMATEXTENSIBLE when `extensible`; blockAlign 0 means channels x bits / 8, and
 // `missingBytes` cuts the block short of what its header claims.
-struct AudioTypeSpec {
+struct AudioTypeShape {
     GUID major = MEDIATYPE_Audio;
     GUID subtype = MEDIASUBTYPE_PCM;
     GUID formatType = FORMAT_WaveFormatEx;
@@ -24,9 +24,9 @@ struct AudioTypeSpec {
     ULONG missingBytes = 0;
 };
 
-AudioTypeSpec PcmSpec(WORD bits, WORD channels, DWORD samplesPerSecond);
-AudioTypeSpec FloatSpec(WORD channels, DWORD samplesPerSecond);
+AudioTypeShape PcmSpec(WORD bits, WORD channels, DWORD samplesPerSecond);
+AudioTypeShape FloatSpec(WORD channels, DWORD samplesPerSecond);
 // The same layout in a WAVEFORMATEXTENSIBLE block.
-AudioTypeSpec Extensible(AudioTypeSpec spec, DWORD channelMask);
+AudioTypeShape Extensible(AudioTypeShape shape, DWORD channelMask);
 
-CMediaType MakeAudioType(const AudioTypeSpec& spec);
+CMediaType MakeAudioType(const AudioTypeShape& shape);

@@ -25,12 +25,12 @@ const DWORD kSurround51 = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT | SPEAKER_FRO
 
 struct FormatCase {
     const char* name;
-    AudioTypeSpec spec;
+    AudioTypeShape shape;
 };
 
-AudioTypeSpec With(AudioTypeSpec spec, void (*change)(AudioTypeSpec&)) {
-    change(spec);
-    return spec;
+AudioTypeShape With(AudioTypeShape shape, void (*change)(AudioTypeShape&)) {
+    change(shape);
+    return shape;
 }
 
 const FormatCase kAccepted[] = {
@@ -41,57 +41,57 @@ const FormatCase kAccepted[] = {
     {"float stereo 48 kHz", FloatSpec(2, 48000)},
     {"float eight channels 192 kHz", FloatSpec(8, 192000)},
     {"PCM block without cbSize",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.missingBytes = 2; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.missingBytes = 2; })},
     {"extensible PCM 16-bit 5.1", Extensible(PcmSpec(16, 6, 48000), kSurround51)},
     {"extensible float stereo", Extensible(FloatSpec(2, 48000), 3)},
     {"extensible 24 valid bits in 32",
-     With(Extensible(PcmSpec(32, 2, 48000), 3), [](AudioTypeSpec& s) { s.validBits = 24; })},
+     With(Extensible(PcmSpec(32, 2, 48000), 3), [](AudioTypeShape& s) { s.validBits = 24; })},
     {"extensible without a channel mask", Extensible(PcmSpec(16, 3, 22050), 0)},
 };
 
 const FormatCase kRefused[] = {
     {"video major type",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.major = MEDIATYPE_Video; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.major = MEDIATYPE_Video; })},
     {"video format block",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.formatType = FORMAT_VideoInfo; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.formatType = FORMAT_VideoInfo; })},
     {"compressed (MPEG audio)", With(PcmSpec(16, 2, 48000),
-                                     [](AudioTypeSpec& s) {
+                                     [](AudioTypeShape& s) {
                                          s.tag = WAVE_FORMAT_MPEG;
                                          s.subtype = MEDIASUBTYPE_MPEG1AudioPayload;
                                      })},
     {"compressed tag under the PCM subtype",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.tag = WAVE_FORMAT_MPEGLAYER3; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.tag = WAVE_FORMAT_MPEGLAYER3; })},
     {"float subtype on a PCM block",
-     With(PcmSpec(32, 2, 48000), [](AudioTypeSpec& s) { s.subtype = MEDIASUBTYPE_IEEE_FLOAT; })},
+     With(PcmSpec(32, 2, 48000), [](AudioTypeShape& s) { s.subtype = MEDIASUBTYPE_IEEE_FLOAT; })},
     {"zero channels", PcmSpec(16, 0, 48000)},
     {"nine channels", PcmSpec(16, 9, 48000)},
     {"7,999 Hz", PcmSpec(16, 2, 7999)},
     {"192,001 Hz", PcmSpec(16, 2, 192001)},
     {"12-bit PCM", PcmSpec(12, 2, 48000)},
-    {"64-bit float", With(FloatSpec(2, 48000), [](AudioTypeSpec& s) { s.bitsPerSample = 64; })},
-    {"16-bit float", With(FloatSpec(2, 48000), [](AudioTypeSpec& s) { s.bitsPerSample = 16; })},
+    {"64-bit float", With(FloatSpec(2, 48000), [](AudioTypeShape& s) { s.bitsPerSample = 64; })},
+    {"16-bit float", With(FloatSpec(2, 48000), [](AudioTypeShape& s) { s.bitsPerSample = 16; })},
     {"block align too small",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.blockAlign = 2; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.blockAlign = 2; })},
     {"block align too large",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.blockAlign = 8; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.blockAlign = 8; })},
     {"no format block",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.missingBytes = 100; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.missingBytes = 100; })},
     {"PCM block of 15 bytes",
-     With(PcmSpec(16, 2, 48000), [](AudioTypeSpec& s) { s.missingBytes = 3; })},
+     With(PcmSpec(16, 2, 48000), [](AudioTypeShape& s) { s.missingBytes = 3; })},
     {"float block without cbSize",
-     With(FloatSpec(2, 48000), [](AudioTypeSpec& s) { s.missingBytes = 2; })},
+     With(FloatSpec(2, 48000), [](AudioTypeShape& s) { s.missingBytes = 2; })},
     {"extensible block one byte short",
-     With(Extensible(PcmSpec(16, 2, 48000), 3), [](AudioTypeSpec& s) { s.missingBytes = 1; })},
+     With(Extensible(PcmSpec(16, 2, 48000), 3), [](AudioTypeShape& s) { s.missingBytes = 1; })},
     {"extensible tag on a plain block",
-     With(Extensible(PcmSpec(16, 2, 48000), 3), [](AudioTypeSpec& s) { s.missingBytes = 22; })},
+     With(Extensible(PcmSpec(16, 2, 48000), 3), [](AudioTypeShape& s) { s.missingBytes = 22; })},
     {"extensible compressed sub-format",
      With(Extensible(PcmSpec(16, 2, 48000), 3),
-          [](AudioTypeSpec& s) { s.subFormat = MEDIASUBTYPE_DOLBY_AC3; })},
+          [](AudioTypeShape& s) { s.subFormat = MEDIASUBTYPE_DOLBY_AC3; })},
     {"extensible float sub-format under the PCM subtype",
      With(Extensible(FloatSpec(2, 48000), 3),
-          [](AudioTypeSpec& s) { s.subtype = MEDIASUBTYPE_PCM; })},
+          [](AudioTypeShape& s) { s.subtype = MEDIASUBTYPE_PCM; })},
     {"extensible valid bits above the container",
-     With(Extensible(PcmSpec(16, 2, 48000), 3), [](AudioTypeSpec& s) { s.validBits = 20; })},
+     With(Extensible(PcmSpec(16, 2, 48000), 3), [](AudioTypeShape& s) { s.validBits = 20; })},
 };
 
 // The source offers `type` to the filter, which connects on to the sink with it.
@@ -123,10 +123,10 @@ TEST(AudioFormatTest, ReadsWhatTheBlockSays) {
 // The extensible sub-formats are the kernel-streaming GUIDs.
 TEST(AudioFormatTest, ExtensibleSubFormatsAreTheKernelStreamingOnes) {
     AudioFormat format;
-    AudioTypeSpec pcm = Extensible(PcmSpec(16, 2, 48000), 3);
+    AudioTypeShape pcm = Extensible(PcmSpec(16, 2, 48000), 3);
     pcm.subFormat = kKsSubtypePcm;
     EXPECT_EQ(S_OK, ReadAudioFormat(MakeAudioType(pcm), &format));
-    AudioTypeSpec ieee = Extensible(FloatSpec(2, 48000), 3);
+    AudioTypeShape ieee = Extensible(FloatSpec(2, 48000), 3);
     ieee.subFormat = kKsSubtypeIeeeFloat;
     EXPECT_EQ(S_OK, ReadAudioFormat(MakeAudioType(ieee), &format));
 }
@@ -134,7 +134,7 @@ TEST(AudioFormatTest, ExtensibleSubFormatsAreTheKernelStreamingOnes) {
 TEST_F(FormatGraph, AcceptedFormatsConnectAndPassUnchanged) {
     for (const FormatCase& c : kAccepted) {
         SCOPED_TRACE(c.name);
-        const CMediaType type = MakeAudioType(c.spec);
+        const CMediaType type = MakeAudioType(c.shape);
         AudioFormat format;
         EXPECT_EQ(S_OK, ReadAudioFormat(type, &format));
         TearDown();
@@ -152,7 +152,7 @@ TEST_F(FormatGraph, AcceptedFormatsConnectAndPassUnchanged) {
 TEST_F(FormatGraph, RefusedFormatsAreNotAccepted) {
     for (const FormatCase& c : kRefused) {
         SCOPED_TRACE(c.name);
-        const CMediaType type = MakeAudioType(c.spec);
+        const CMediaType type = MakeAudioType(c.shape);
         AudioFormat format;
         EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, ReadAudioFormat(type, &format));
         TearDown();

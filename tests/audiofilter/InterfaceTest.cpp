@@ -289,7 +289,7 @@ class ConnectedPropertiesTest : public AudioTempoGraph {};
 TEST_F(ConnectedPropertiesTest, AudioPropertiesFollowTheConnection) {
     const struct {
         const char* name;
-        AudioTypeSpec spec;
+        AudioTypeShape shape;
         LONG channels;
         LONG bits;
         LONG rate;
@@ -299,7 +299,7 @@ TEST_F(ConnectedPropertiesTest, AudioPropertiesFollowTheConnection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        m_type = MakeAudioType(c.spec);
+        m_type = MakeAudioType(c.shape);
         ASSERT_NO_FATAL_FAILURE(SetUp());
         ASSERT_NO_FATAL_FAILURE(AddAndConnect());
         ComPtr<IQMMCommon> common;
