@@ -67,6 +67,9 @@ STDMETHODIMP CAudioTempo::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_ISpecifyPropertyPages) {
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     }
+    if (riid == IID_IQMRateLinkMember) {
+        return GetInterface(static_cast<IQMRateLinkMember*>(this), ppv);
+    }
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

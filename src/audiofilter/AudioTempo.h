@@ -11,6 +11,7 @@
 #include "baseclasses/TransformFilter.h"
 #include "common/Guids.h"
 #include "media/AudioFormat.h"
+#include "retiming/IQMRateLinkMember.h"
 #include "retiming/RateEngine.h"
 #include "tempo/TempoStretcher.h"
 
@@ -20,11 +21,14 @@ class CTransformInputPin;
 // and keeps its pitch. Each input sample's frames go into the stretcher; what it has ready
 // leaves in output buffers of the filter's own, stamped contiguously from the output frame
 // count, so the output time line follows output = T0 + (t - t0) / rate with the re-timing
-// engine's reference points.
+// engine's reference points. In a graph with the video rate filter both share one rate and
+// one map (the audio member of the rate link), and the stretcher changes its rate at the input
+// frame where the shared map changes.
 class CAudioTempo : public CTransformFilter,
                     public CPersistStream,
                     public ISpecifyPropertyPages,
                     public IQMAVBase,
+                    public IQMRateLinkMember,
                     public CQDAVCmnImp,
                     public CScriptDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
 public:
@@ -49,6 +53,16 @@ public:
     HRESULT EndOfStream() override;
     HRESULT EndFlush() override;
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+    // Joining a graph links the filter with the graph's other rate filters, leaving it
+    // unlinks; pausing from stopped looks again, for filters added since.
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+    STDMETHODIMP Pause() override;
+
+    // IQMRateLinkMember
+    STDMETHODIMP GetLinkRole(QMRateLinkRole* role) override;
+    STDMETHODIMP GetRateLink(IQMRateLink** link) override;
+    STDMETHODIMP SetRateLink(IQMRateLink* link) override;
 
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
@@ -108,8 +122,19 @@ private:
     // The stretcher starts a new segment: nothing buffered, the next input fixes the output
     // start, and the first output sample is marked as a discontinuity.
     void ResetStretcher();
-    // The stretcher takes the rate the engine applied to the sample just re-timed.
-    void FollowEngineRate();
+    // Links with the graph's other rate filters; alone when there are none.
+    void LinkWithGraph();
+
+    // Where the stretcher's rate changes within one input sample: from frame `frame` on.
+    struct RateStep {
+        size_t frame;
+        double rate;
+    };
+    // The input frame of a sample that starts at `sampleStart` where input time `time` falls,
+    // within 0..frames.
+    size_t FrameOfInputTime(REFERENCE_TIME time, REFERENCE_TIME sampleStart, size_t frames) const;
+    // Pushes a sample's frames into the stretcher, changing its rate at each step's frame.
+    void PushWithRateSteps(const BYTE* data, size_t frames, const RateStep* steps, size_t count);
     // Delivers every ready output frame, in as many output buffers as it takes.
     HRESULT DeliverReadyFrames();
     HRESULT DeliverOneBuffer();

@@ -59,10 +59,31 @@ void CAudioTempo::ResetStretcher() {
     m_discontinuityPending = true;
 }
 
-void CAudioTempo::FollowEngineRate() {
-    const double rate = m_engine.LastStreamingState().rate;
-    if (rate != m_stretcher.Rate()) {
-        m_stretcher.SetRate(rate);
+size_t CAudioTempo::FrameOfInputTime(REFERENCE_TIME time, REFERENCE_TIME sampleStart,
+                                     size_t frames) const {
+    if (time <= sampleStart) {
+        return 0;
+    }
+    const int64_t frame = ((time - sampleStart) * static_cast<int64_t>(m_format.samplesPerSecond) +
+                           kUnitsPerSecond / 2) /
+                          kUnitsPerSecond;
+    return frame < static_cast<int64_t>(frames) ? static_cast<size_t>(frame) : frames;
+}
+
+void CAudioTempo::PushWithRateSteps(const BYTE* data, size_t frames, const RateStep* steps,
+                                    size_t count) {
+    size_t pushed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (steps[i].frame > pushed) {
+            m_stretcher.Push(data + pushed * m_format.blockAlign, steps[i].frame - pushed);
+            pushed = steps[i].frame;
+        }
+        if (steps[i].rate != m_stretcher.Rate()) {
+            m_stretcher.SetRate(steps[i].rate);
+        }
+    }
+    if (frames > pushed) {
+        m_stretcher.Push(data + pushed * m_format.blockAlign, frames - pushed);
     }
 }
 
@@ -71,8 +92,10 @@ REFERENCE_TIME CAudioTempo::OutputTimeOfFrame(int64_t frame) const {
            frame * kUnitsPerSecond / static_cast<int64_t>(m_format.samplesPerSecond);
 }
 
-// The engine re-times the sample first: that picks up a rate change at the input point where
-// the engine puts it (this sample's start), and maps the segment's first start.
+// The stretcher changes its rate at the input frame where the engine's map does: the change
+// the engine announces before it maps the sample (a linked stream's change point may lie
+// inside it), and the segment the engine mapped the sample's stop by, for a change that came
+// while it mapped. The engine also maps the segment's first start.
 HRESULT CAudioTempo::Receive(IMediaSample* sample) {
     const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
     if (props->dwStreamId != AM_STREAM_MEDIA) {
@@ -81,8 +104,12 @@ HRESULT CAudioTempo::Receive(IMediaSample* sample) {
     if (sample->IsDiscontinuity() == S_OK && m_stretcher.InputFrames() > 0) {
         ResetStretcher();
     }
+    REFERENCE_TIME inputStart = 0;
+    REFERENCE_TIME inputStop = 0;
+    const bool timed = SUCCEEDED(sample->GetTime(&inputStart, &inputStop));
+    CRateEngine::RateChange announced{};
+    const bool changeAnnounced = timed && m_engine.NextRateChange(&announced);
     RETURN_IF_FAILED(m_engine.Transform(sample));
-    FollowEngineRate();
     if (!m_outputStartKnown) {
         REFERENCE_TIME start = 0;
         REFERENCE_TIME stop = 0;
@@ -94,9 +121,23 @@ HRESULT CAudioTempo::Receive(IMediaSample* sample) {
     const long length = sample->GetActualDataLength();
     // A partial frame at the end cannot be played and is dropped.
     const size_t frames = length > 0 ? static_cast<size_t>(length) / m_format.blockAlign : 0;
-    if (frames > 0) {
-        m_stretcher.Push(data, frames);
+    RateStep steps[2] = {};
+    size_t stepCount = 0;
+    size_t firstFrame = 0;
+    double planned = m_stretcher.Rate();
+    if (changeAnnounced && announced.inputTime < inputStop) {
+        firstFrame = FrameOfInputTime(announced.inputTime, inputStart, frames);
+        planned = announced.rate;
+        steps[stepCount] = {firstFrame, planned};
+        ++stepCount;
     }
+    const CRateEngine::StreamingState mapped = m_engine.LastStreamingState();
+    if (mapped.rate != planned) {
+        const size_t frame = timed ? FrameOfInputTime(mapped.orig0, inputStart, frames) : 0;
+        steps[stepCount] = {frame > firstFrame ? frame : firstFrame, mapped.rate};
+        ++stepCount;
+    }
+    PushWithRateSteps(data, frames, steps, stepCount);
     return DeliverReadyFrames();
 }
 
