@@ -141,3 +141,30 @@ add_custom_command(
 list(APPEND QMV_TEST_SOUND_FILES ${QMV_SOUND_AVI}
      ${QMV_TEST_MEDIA_DIR}/tone-yuy2-s16-stereo-sound.wav)
 add_custom_target(qmvtestsound ALL DEPENDS ${QMV_TEST_SOUND_FILES})
+
+# Marker clips for sound against picture: 10 s of black with one white frame and a 10 ms
+# 1 kHz beep at every second, over a quiet 440 Hz tone (a click stands out against it), as
+# raw AVI (YUY2 and 16-bit PCM) and as H.264 and AAC in MP4.
+set(QMV_MARKER_PICTURE
+    "color=c=black:size=160x120:rate=25:duration=10,drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='between(mod(t,1),0,0.02)'")
+set(QMV_MARKER_SOUND
+    "aevalsrc=exprs='0.1*sin(2*PI*440*t)+0.5*sin(2*PI*1000*t)*between(mod(t,1),0,0.01)':s=48000:d=10")
+set(QMV_MARKER_CLIPS
+    "marker.avi=-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le"
+    "marker.mp4=-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 128k")
+set(QMV_MARKER_FILES)
+foreach(clip ${QMV_MARKER_CLIPS})
+    string(REPLACE "=" ";" parts "${clip}")
+    list(GET parts 0 name)
+    list(GET parts 1 codec)
+    separate_arguments(codec_args UNIX_COMMAND "${codec}")
+    add_custom_command(
+        OUTPUT ${QMV_TEST_MEDIA_DIR}/${name}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QMV_TEST_MEDIA_DIR}
+        COMMAND ${QMV_FFMPEG} -nostdin -y -loglevel error -f lavfi -i ${QMV_MARKER_PICTURE}
+                -f lavfi -i ${QMV_MARKER_SOUND} ${codec_args} ${QMV_TEST_MEDIA_DIR}/${name}
+        COMMENT "Making test clip ${name}"
+        VERBATIM)
+    list(APPEND QMV_MARKER_FILES ${QMV_TEST_MEDIA_DIR}/${name})
+endforeach()
+add_custom_target(qmvmarkermedia ALL DEPENDS ${QMV_MARKER_FILES})
