@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
 #include "dynrate/HostOutput.h"
 #include "dynrate/HostProcess.h"
+#include "dynrate/HostTestSupport.h"
 #include "dynrate/PlotShapes.h"
 #include "support/TestMedia.h"
 
@@ -21,52 +21,6 @@ namespace {
 constexpr REFERENCE_TIME kFrameTime = 400000; // the built-in clip: 25 fps
 constexpr long kClipFrames = 125;
 constexpr REFERENCE_TIME kMs = 10000;
-
-// stderr without the progress lines that a run over a second prints.
-std::string WithoutProgress(const std::string& err) {
-    std::istringstream lines(err);
-    std::string kept;
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("dynrate: playing: ", 0) != 0) {
-            kept += line + "\n";
-        }
-    }
-    return kept;
-}
-
-// Runs dynrate and reads its time line; the run must succeed, quietly and with LF lines.
-HostOutput PlayOk(const std::wstring& arguments) {
-    const HostRun run = RunDynRate(arguments);
-    EXPECT_TRUE(run.started) << "QMV_BUILD_DIR must name the build directory";
-    EXPECT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_EQ(WithoutProgress(run.err), "");
-    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "a CR in the output";
-    return ParseHostOutput(run.out);
-}
-
-std::string ReadFileText(const std::wstring& path) {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A file in the test's temporary folder, removed with the scope.
-struct TempFile {
-    explicit TempFile(const wchar_t* name) {
-        wchar_t folder[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        path = std::wstring(folder) + name;
-        DeleteFileW(path.c_str());
-    }
-    ~TempFile() { DeleteFileW(path.c_str()); }
-    std::wstring path;
-};
-
-std::wstring Quoted(const std::wstring& text) {
-    return L"\"" + text + L"\"";
-}
 
 struct RateCase {
     const wchar_t* rate;
@@ -382,7 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{L"--rate 2", 1,
                    "the platform has no decoder for its AV1 video (MP4 file): apt-get install "
                    "gstreamer1.0-plugins-bad",
-                   L"av1.mp4"}));
+                   L"av1.mp4"},
+        // A WAV file of the sound needs sound, and the sound played.
+        BadRunCase{L"--audio-out Z:\\tmp\\x.wav", 2, "--audio-out needs --input"},
+        BadRunCase{L"--audio-out Z:\\tmp\\x.wav --no-audio", 2, "excludes", L"sound-yuy2-pcm.avi"},
+        BadRunCase{L"--audio-out Z:\\tmp\\x.wav", 1, "has no sound stream; leave out --audio-out",
+                   L"yuy2.avi"},
+        BadRunCase{L"--audio-out Z:\\no\\such\\folder\\x.wav", 1, "check that its folder exists",
+                   L"sound-yuy2-pcm.avi"}));
 
 // Played against the clock, 10 s of output cannot end within 1 s; what played is summed up.
 TEST(HostTest, ATimeOutFailsAndSaysHowToGiveItLonger) {
@@ -428,7 +389,7 @@ TEST(HostTest, HelpListsTheOptionsAndSucceeds) {
     const HostRun run = RunDynRate(L"--help");
     EXPECT_EQ(run.exitCode, 0u);
     for (const char* option : {"--rate", "--schedule", "--input", "--csv", "--json", "--plot",
-                               "--timeout", "--quiet", "--verbose"}) {
+                               "--timeout", "--quiet", "--verbose", "--no-audio", "--audio-out"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

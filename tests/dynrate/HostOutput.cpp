@@ -14,6 +14,46 @@ bool StartsWith(const std::string& line, const char* prefix) {
     return line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// The sound's summary and notes; false for any other line.
+bool ParseSoundLine(const std::string& line, HostOutput* output) {
+    double rate, ms, input, largest, mean;
+    long in, out;
+    long long framesIn, framesOut, expected;
+    char entry[64];
+    if (std::sscanf(line.c_str(), "sound: rate %lf from input %lf ms", &rate, &input) == 2) {
+        output->soundRateNotes.push_back({rate, FromMilliseconds(input)});
+    } else if (std::sscanf(line.c_str(), "rate %lf from output %lf ms (input %lf ms)", &rate, &ms,
+                           &input) == 3) {
+        output->videoRateNotes.push_back({rate, FromMilliseconds(input)});
+    } else if (StartsWith(line, "sound: ")) {
+        output->soundLines.push_back(line);
+    } else if (std::sscanf(line.c_str(), "audio samples: %ld in, %ld out", &in, &out) == 2) {
+        output->audioSamplesIn = in;
+        output->audioSamplesOut = out;
+    } else if (std::sscanf(line.c_str(), "audio frames: %lld in, %lld out (%lld", &framesIn,
+                           &framesOut, &expected) == 3) {
+        output->audioFramesIn = framesIn;
+        output->audioFramesOut = framesOut;
+        output->audioFramesExpected = expected;
+    } else if (std::sscanf(line.c_str(), "audio output duration: %lf ms", &ms) == 1) {
+        output->audioOutputDuration = FromMilliseconds(ms);
+    } else if (std::sscanf(line.c_str(),
+                           "sync (sound minus picture, above 0 the sound is late): largest %lf ms "
+                           "at output %lf ms, mean distance %lf ms",
+                           &largest, &ms, &mean) == 3) {
+        output->hasSync = true;
+        output->largestOffsetMs = largest;
+        output->meanDistanceMs = mean;
+    } else if (std::sscanf(line.c_str(), "sync at %63[^:]: %lf ms", entry, &ms) == 2) {
+        output->syncEntries.push_back({entry, true, ms});
+    } else if (std::sscanf(line.c_str(), "sync at %63[^:]: not measured", entry) == 1) {
+        output->syncEntries.push_back({entry, false, 0.0});
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HostOutput ParseHostOutput(const std::string& text) {
@@ -35,6 +75,8 @@ HostOutput ParseHostOutput(const std::string& text) {
             sample.outStart = FromMilliseconds(outStart);
             sample.outStop = FromMilliseconds(outStop);
             output.samples.push_back(sample);
+        } else if (ParseSoundLine(line, &output)) {
+            continue;
         } else if (StartsWith(line, "graph: ")) {
             output.graphLines.push_back(line);
         } else if (std::sscanf(line.c_str(), "graph duration at rate %lf: %lf ms", &rate, &ms) ==

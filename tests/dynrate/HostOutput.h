@@ -15,6 +15,19 @@ struct HostSample {
     double rate = 0.0;
 };
 
+// A rate change as a note of the time line says it reached a stream.
+struct HostRateNote {
+    double rate = 0.0;
+    REFERENCE_TIME input = 0; // the input time it applied from
+};
+
+// One "sync at ENTRY: ..." line of the summary.
+struct HostSyncEntry {
+    std::string entry; // "1s=2"
+    bool measured = false;
+    double offsetMs = 0.0;
+};
+
 // dynrate's printed time line, read back; times in 100 ns units.
 struct HostOutput {
     std::vector<std::string> graphLines; // "graph: ..." lines
@@ -26,6 +39,20 @@ struct HostOutput {
     REFERENCE_TIME outputDuration = -1;
     long qualityMessages = -1;
     int lineCount = 0;
+    // The sound's lines; -1 where missing.
+    std::vector<std::string> soundLines; // "sound: <chain>"
+    std::vector<HostRateNote> videoRateNotes;
+    std::vector<HostRateNote> soundRateNotes;
+    long audioSamplesIn = -1;
+    long audioSamplesOut = -1;
+    long long audioFramesIn = -1;
+    long long audioFramesOut = -1;
+    long long audioFramesExpected = -1; // round(N / rate) per segment, summed
+    REFERENCE_TIME audioOutputDuration = -1;
+    bool hasSync = false;
+    double largestOffsetMs = 0.0;
+    double meanDistanceMs = 0.0;
+    std::vector<HostSyncEntry> syncEntries;
 };
 
 HostOutput ParseHostOutput(const std::string& text);

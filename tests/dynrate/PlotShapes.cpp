@@ -47,6 +47,24 @@ std::vector<PlotRect> RectsWith(const std::string& svg, const std::string& marke
     return rects;
 }
 
+// The points of the first polyline that contains `marker`.
+std::vector<std::pair<double, double>> PolylinePoints(const std::string& svg,
+                                                      const std::string& marker) {
+    std::vector<std::pair<double, double>> result;
+    const std::vector<std::string> lines = ElementsWith(svg, marker);
+    if (lines.empty()) {
+        return result;
+    }
+    std::istringstream points(AttributeText(lines.front(), "points"));
+    double x = 0;
+    double y = 0;
+    char comma = 0;
+    while (points >> x >> comma >> y) {
+        result.emplace_back(x, y);
+    }
+    return result;
+}
+
 } // namespace
 
 PlotShapes ReadPlotShapes(const std::string& svg) {
@@ -55,16 +73,10 @@ PlotShapes ReadPlotShapes(const std::string& svg) {
     if (!frames.empty()) {
         shapes.frame = frames.front();
     }
-    const std::vector<std::string> lines = ElementsWith(svg, "<polyline ");
-    if (!lines.empty()) {
-        std::istringstream points(AttributeText(lines.front(), "points"));
-        double x = 0;
-        double y = 0;
-        char comma = 0;
-        while (points >> x >> comma >> y) {
-            shapes.points.emplace_back(x, y);
-        }
-    }
+    shapes.points = PolylinePoints(svg, "<polyline ");
+    shapes.audioPoints = PolylinePoints(svg, "class=\"audio-time-line\"");
+    shapes.offsetPanels = RectsWith(svg, "class=\"offset-panel\"");
+    shapes.offsetPoints = PolylinePoints(svg, "class=\"sync-offset\"");
     shapes.inputGaps = RectsWith(svg, "class=\"input-gap\"");
     shapes.skippedFrames = RectsWith(svg, "class=\"skipped-frames\"");
     return shapes;

@@ -17,6 +17,10 @@ struct PlotShapes {
     std::vector<std::pair<double, double>> points; // the time line, in order
     std::vector<PlotRect> inputGaps;               // bands over gaps of the clip's own
     std::vector<PlotRect> skippedFrames;           // bands over frames skipped upstream
+    // With sound: its time line, and the panel of the offset below the plot with its line.
+    std::vector<std::pair<double, double>> audioPoints;
+    std::vector<PlotRect> offsetPanels;
+    std::vector<std::pair<double, double>> offsetPoints;
 };
 
 PlotShapes ReadPlotShapes(const std::string& svg);

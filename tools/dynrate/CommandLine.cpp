@@ -12,7 +12,8 @@ namespace {
 const char kDescription[] =
     "Plays a clip through the rate-control filter in the platform's filter graph manager and "
     "prints, per sample, the input and output times, then both durations, the quality "
-    "messages sent upstream and the frames skipped.";
+    "messages sent upstream and the frames skipped. A file's sound plays through the audio "
+    "tempo filter beside it, and the summary says how far sound and picture lie apart.";
 
 std::wstring WideText(const std::string& text) {
     if (text.empty()) {
@@ -59,12 +60,16 @@ struct OptionTexts {
     std::string csv;
     std::string json;
     std::string plot;
+    std::string audioOut;
 };
 
 // Options whose absence differs from their default value.
 struct CountedOptions {
+    CLI::Option* input = nullptr;
     CLI::Option* frames = nullptr;
     CLI::Option* timeout = nullptr;
+    CLI::Option* noAudio = nullptr;
+    CLI::Option* audioOut = nullptr;
 };
 
 CountedOptions AddPlayOptions(CLI::App* app, OptionTexts* texts, DynRateOptions* parsed) {
@@ -79,14 +84,17 @@ CountedOptions AddPlayOptions(CLI::App* app, OptionTexts* texts, DynRateOptions*
                         "is 1")
             ->option_text("LIST");
     rateOption->excludes(scheduleOption);
-    app->add_option("--input", texts->input,
-                    "play FILE (AVI, MP4, MKV, ...) through the platform's source, splitter and "
-                    "decoder instead of the built-in clip (320x240 YUY2, 25 fps, 5 s)")
-        ->option_text("FILE");
+    CountedOptions counted;
+    counted.input =
+        app->add_option(
+               "--input", texts->input,
+               "play FILE (AVI, MP4, MKV, ...) through the platform's source, splitter and "
+               "decoder instead of the built-in clip (320x240 YUY2, 25 fps, 5 s); its sound "
+               "plays through the audio tempo filter (QMAAudioTempo.dll)")
+            ->option_text("FILE");
     app->add_flag("--clock", parsed->useClock,
                   "run with the graph's default clock (real time); default: no clock, as fast "
                   "as possible");
-    CountedOptions counted;
     counted.frames = app->add_option("--frames", parsed->frames, "play the first N frames only")
                          ->option_text("N");
     counted.timeout =
@@ -94,16 +102,26 @@ CountedOptions AddPlayOptions(CLI::App* app, OptionTexts* texts, DynRateOptions*
                         "give up when playing takes longer than S seconds (default: scaled to the "
                         "clip)")
             ->option_text("S");
+    counted.noAudio =
+        app->add_flag("--no-audio", parsed->noAudio, "play the picture of --input alone");
     return counted;
 }
 
-void AddOutputOptions(CLI::App* app, OptionTexts* texts, DynRateOptions* parsed) {
+void AddOutputOptions(CLI::App* app, OptionTexts* texts, DynRateOptions* parsed,
+                      CountedOptions* counted) {
     app->add_option("--csv", texts->csv, "write one row per sample to FILE")->option_text("FILE");
+    counted->audioOut =
+        app->add_option("--audio-out", texts->audioOut,
+                        "write the sound as it came out of the audio tempo filter to FILE (WAV, "
+                        "the file's own format)")
+            ->option_text("FILE.wav");
+    counted->audioOut->excludes(counted->noAudio);
     app->add_option("--json", texts->json, "write the run and its samples to FILE as JSON")
         ->option_text("FILE");
     app->add_option("--plot", texts->plot,
                     "draw output time against input time, the rate segments and the quality "
-                    "messages to FILE (SVG)")
+                    "messages to FILE (SVG); with sound, its time line too and a panel of the "
+                    "offset between sound and picture")
         ->option_text("FILE.svg");
     app->add_flag("--quiet", parsed->quiet, "print the summary only");
     app->add_flag("--verbose", parsed->verbose, "also show the platform's own messages");
@@ -138,6 +156,10 @@ std::string CheckLimits(const CountedOptions& counted, const DynRateOptions& par
     if (counted.timeout->count() > 0 && parsed.timeoutSeconds <= 0.0) {
         return "--timeout needs a number of seconds above 0";
     }
+    if (counted.audioOut->count() > 0 && counted.input->count() == 0) {
+        return "--audio-out needs --input with a file that has sound (the built-in clip has "
+               "none)";
+    }
     return std::string();
 }
 
@@ -164,8 +186,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
     app.get_formatter()->column_width(28);
     OptionTexts texts;
     DynRateOptions parsed;
-    const CountedOptions counted = AddPlayOptions(&app, &texts, &parsed);
-    AddOutputOptions(&app, &texts, &parsed);
+    CountedOptions counted = AddPlayOptions(&app, &texts, &parsed);
+    AddOutputOptions(&app, &texts, &parsed, &counted);
     CommandLineResult result;
     if (!ParseArguments(&app, arguments, &result)) {
         return result;
@@ -183,6 +205,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
     parsed.csvFile = WideText(texts.csv);
     parsed.jsonFile = WideText(texts.json);
     parsed.plotFile = WideText(texts.plot);
+    parsed.audioOutFile = WideText(texts.audioOut);
     *options = parsed;
     return result;
 }

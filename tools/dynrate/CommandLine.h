@@ -18,6 +18,8 @@ struct DynRateOptions {
     std::wstring csvFile;        // empty: none
     std::wstring jsonFile;       // empty: none
     std::wstring plotFile;       // empty: none
+    bool noAudio = false;        // the picture alone, even when the file has sound
+    std::wstring audioOutFile;   // empty: none
     double timeoutSeconds = 0.0; // 0: scaled to the clip
 };
 

@@ -3,6 +3,7 @@
 #include <evcode.h>
 #include <algorithm>
 
+#include "dynrate/AudioSummary.h"
 #include "dynrate/GraphPins.h"
 #include "dynrate/InputGaps.h"
 #include "dynrate/MessageText.h"
@@ -10,6 +11,7 @@
 #include "dynrate/ProgressText.h"
 #include "dynrate/RunRecord.h"
 #include "dynrate/StreamDiagnosis.h"
+#include "dynrate/SyncFigures.h"
 #include "dynrate/SyntheticClipSource.h"
 #include "dynrate/TimeProbe.h"
 #include "dynrate/TimeText.h"
@@ -74,10 +76,12 @@ HRESULT CDemoGraph::Build(std::string* error) {
     if (FAILED(hr)) {
         return hr;
     }
-    hr = m_rateFilter.As(&m_rateControl);
+    ComPtr<IQMVDynRateCtrl> rateControl;
+    hr = m_rateFilter.As(&rateControl);
     if (FAILED(hr)) {
         return Fail(hr, error, "the filter has no IQMVDynRateCtrl");
     }
+    m_rate.SetVideoControl(rateControl);
     hr = AddOwnFilters(error);
     if (FAILED(hr)) {
         return hr;
@@ -86,7 +90,46 @@ HRESULT CDemoGraph::Build(std::string* error) {
     if (FAILED(hr)) {
         return hr;
     }
-    return ConnectChain(error);
+    hr = ConnectChain(error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return AddSound(error);
+}
+
+HRESULT CDemoGraph::AddSound(std::string* error) {
+    const bool wanted = !m_options.inputFile.empty() && !m_options.noAudio;
+    if (!wanted || !m_audio.FindStream(m_source.Get())) {
+        if (!m_options.audioOutFile.empty()) {
+            *error = "cannot write " + NarrowText(m_options.audioOutFile) + ": " + m_clipText +
+                     " has no sound stream; leave out --audio-out";
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    HRESULT hr = m_audio.CreateFilters(error);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    std::string soundError;
+    hr = m_audio.Connect(m_graph.Get(), &soundError);
+    if (FAILED(hr)) {
+        if (!m_options.audioOutFile.empty()) {
+            *error = "cannot write " + NarrowText(m_options.audioOutFile) + ": the sound of " +
+                     m_clipText + " does not play: " + soundError;
+            return hr;
+        }
+        std::fprintf(stderr,
+                     "dynrate: warning: the sound of %s does not play: %s; the picture plays "
+                     "alone (--no-audio leaves the sound out)\n",
+                     m_clipText.c_str(), soundError.c_str());
+        return S_OK;
+    }
+    m_rate.SetAudioControl(m_audio.Control());
+    if (m_options.audioOutFile.empty()) {
+        return S_OK;
+    }
+    return m_audio.OpenWav(m_options.audioOutFile, error);
 }
 
 HRESULT CDemoGraph::AddOwnFilters(std::string* error) {
@@ -206,24 +249,7 @@ HRESULT CDemoGraph::ConnectChain(std::string* error) {
 }
 
 HRESULT CDemoGraph::CheckScheduledRates(std::string* error) {
-    HRESULT hr = m_rateControl->put_Enable(VARIANT_TRUE);
-    if (FAILED(hr)) {
-        return Fail(hr, error, "cannot enable the filter");
-    }
-    for (const CRateSchedule::Change& change : m_schedule.Changes()) {
-        hr = m_rateControl->put_Rate(change.rate);
-        if (hr != S_OK) {
-            *error =
-                "the filter refuses rate " + FormatRate(change.rate) + " (it takes 0.01 to 10)";
-            return E_INVALIDARG;
-        }
-    }
-    hr = m_rateControl->put_Rate(m_schedule.InitialRate());
-    if (FAILED(hr)) {
-        return Fail(hr, error, "cannot set the initial rate");
-    }
-    m_currentRate = m_schedule.InitialRate();
-    return S_OK;
+    return m_rate.Prepare(m_schedule, error);
 }
 
 HRESULT CDemoGraph::SelectClock(std::string* error) {
@@ -254,6 +280,9 @@ void CDemoGraph::PrintHeader(REFERENCE_TIME duration) {
     }
     std::fprintf(m_out, "clip: %s\n", m_clipText.c_str());
     std::fprintf(m_out, "graph: %s\n", DescribeChain(m_source.Get()).c_str());
+    if (m_audio.IsConnected()) {
+        std::fprintf(m_out, "sound: %s\n", m_audio.Describe().c_str());
+    }
     std::fprintf(m_out, "clock: %s\n",
                  m_options.useClock ? "the graph's default clock (real time)"
                                     : "none (samples as fast as they come)");
@@ -344,15 +373,28 @@ void CDemoGraph::WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& p
     }
 }
 
-HRESULT CDemoGraph::WriteFiles(const std::vector<TimelineEntry>& played, std::string* error) {
-    RunRecord run;
-    run.clip = m_clipText;
-    run.samples = played;
-    run.schedule = m_schedule.Changes();
-    run.qualityMessageTimes = m_probe->QualityMessageTimes();
-    const MissingFrames missing = CountMissingFrames(played, run.qualityMessageTimes);
-    run.framesSkipped = missing.skipped;
-    run.inputGapFrames = missing.inputGaps;
+HRESULT CDemoGraph::FinishSound(const std::vector<TimelineEntry>& played, RunRecord* run,
+                                std::string* error) {
+    if (!m_audio.IsConnected()) {
+        return S_OK;
+    }
+    run->hasAudio = true;
+    run->audio = m_audio.Run();
+    run->audioMap = MapAudioInputs(run->audio);
+    run->sync = MeasureSync(played, run->audio, m_rate.Applied());
+    PrintAudioSummary(m_out, run->audio, run->sync);
+    return m_audio.FinishWav(error) ? S_OK : E_FAIL;
+}
+
+HRESULT CDemoGraph::WriteFiles(const std::vector<TimelineEntry>& played, RunRecord* run,
+                               std::string* error) {
+    run->clip = m_clipText;
+    run->samples = played;
+    run->schedule = m_schedule.Changes();
+    run->qualityMessageTimes = m_probe->QualityMessageTimes();
+    const MissingFrames missing = CountMissingFrames(played, run->qualityMessageTimes);
+    run->framesSkipped = missing.skipped;
+    run->inputGapFrames = missing.inputGaps;
     const struct {
         const std::wstring& path;
         bool (*write)(const std::wstring&, const RunRecord&, std::string*);
@@ -360,7 +402,7 @@ HRESULT CDemoGraph::WriteFiles(const std::vector<TimelineEntry>& played, std::st
                  {m_options.jsonFile, WriteJsonFile},
                  {m_options.plotFile, WritePlotFile}};
     for (const auto& file : files) {
-        if (!file.path.empty() && !file.write(file.path, run, error)) {
+        if (!file.path.empty() && !file.write(file.path, *run, error)) {
             return E_FAIL;
         }
     }
@@ -402,6 +444,8 @@ HRESULT CDemoGraph::Play(std::string* error) {
     control->Stop();
     m_timeline.PrintSummary(m_probe->QualityMessageTimes());
     const std::vector<TimelineEntry> played = m_timeline.PlayedEntries();
+    RunRecord run;
+    const HRESULT finished = FinishSound(played, &run, error);
     if (waited == E_ABORT) {
         *error = "playback did not complete within " + std::to_string(timeoutMs / 1000) +
                  " s: give it longer with --timeout SECONDS";
@@ -419,23 +463,30 @@ HRESULT CDemoGraph::Play(std::string* error) {
         *error = "no sample reached the end of the graph: the clip played nothing";
         return E_FAIL;
     }
+    if (FAILED(finished)) {
+        return finished;
+    }
     WarnOfUnusedScheduleEntries(played);
-    return WriteFiles(played, error);
+    return WriteFiles(played, &run, error);
 }
 
 void CDemoGraph::OnInput(const SampleTimes& times) {
-    m_timeline.AddInput(times, m_currentRate);
+    m_timeline.AddInput(times, m_rate.Rate(), m_rate.ChangeCount());
 }
 
 void CDemoGraph::OnOutput(const SampleTimes& times) {
     const TimelineEntry entry = m_timeline.AddOutput(times);
-    double rate = 0.0;
-    if (!times.hasTimes || !m_schedule.NextRate(times.stop, &rate)) {
+    if (m_options.frames > 0 && m_timeline.PlayedCount() >= static_cast<size_t>(m_options.frames) &&
+        times.hasTimes) {
+        // The sound ends with the picture.
+        m_audio.EndAt(times.stop);
+    }
+    CRateSchedule::Change change{};
+    if (!times.hasTimes || !m_schedule.NextChange(times.stop, &change)) {
         return;
     }
-    // The filter took every scheduled rate before playing.
-    m_rateControl->put_Rate(rate);
-    m_currentRate = rate;
+    m_rate.Change(change);
+    const double rate = change.rate;
     m_timeline.PrintNote("rate %s from output %s ms (input %s ms)\n", FormatRate(rate).c_str(),
                          FormatMilliseconds(times.stop).c_str(),
                          entry.input.hasTimes ? FormatMilliseconds(entry.input.stop).c_str() : "-");

@@ -3,26 +3,28 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
-#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/Guids.h"
+#include "dynrate/AudioBranch.h"
 #include "dynrate/CommandLine.h"
 #include "dynrate/FilterModule.h"
+#include "dynrate/GraphRate.h"
 #include "dynrate/RateSchedule.h"
 #include "dynrate/StreamDiagnosis.h"
 #include "dynrate/Timeline.h"
 
 class CTimeProbe;
 class CTimelineSink;
+struct RunRecord;
 
 // The demo's graph in the platform's filter graph manager:
 //   source -> time probe -> rate-control filter -> timeline sink
 // where the source is the built-in clip or a file through the platform's file source and
-// splitter. Playing applies the rate schedule from the sink's sample times and prints the
-// time line to `out`.
+// splitter; a file's sound goes through the audio branch beside it. Playing applies the rate
+// schedule from the sink's sample times and prints the time line to `out`.
 class CDemoGraph {
 public:
     CDemoGraph(const DynRateOptions& options, std::FILE* out);
@@ -37,6 +39,8 @@ private:
     // The name the filter gives itself, for the graph.
     std::wstring RateFilterName();
     HRESULT ConnectChain(std::string* error);
+    // The file's sound through the audio tempo filter, when it has sound and it is wanted.
+    HRESULT AddSound(std::string* error);
     // Why the file gave no uncompressed video, and how to fix it.
     std::string NoVideoText(const StreamDiagnosis& diagnosis) const;
     // Every rate of the schedule must be one the filter takes; it is the judge.
@@ -55,8 +59,12 @@ private:
     // How much of the clip (0 to 1) has played; below 0 when unknown.
     double PlayedFraction(REFERENCE_TIME clipDuration) const;
     void WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& played);
+    // The sound's summary lines and figures, and the --audio-out file finished.
+    HRESULT FinishSound(const std::vector<TimelineEntry>& played, RunRecord* run,
+                        std::string* error);
     // The --csv, --json and --plot files.
-    HRESULT WriteFiles(const std::vector<TimelineEntry>& played, std::string* error);
+    HRESULT WriteFiles(const std::vector<TimelineEntry>& played, RunRecord* run,
+                       std::string* error);
 
     // On the streaming thread, before and after the rate filter.
     void OnInput(const SampleTimes& times);
@@ -71,12 +79,11 @@ private:
     Microsoft::WRL::ComPtr<IBaseFilter> m_probeFilter;
     Microsoft::WRL::ComPtr<IBaseFilter> m_rateFilter;
     Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;
-    Microsoft::WRL::ComPtr<IQMVDynRateCtrl> m_rateControl;
     CTimeProbe* m_probe = nullptr;
     CTimelineSink* m_sink = nullptr;
     CTimeline m_timeline;
     CRateSchedule m_schedule;
-    // Written by the streaming thread between samples.
-    std::atomic<double> m_currentRate{1.0};
+    CGraphRate m_rate;
+    CAudioBranch m_audio{&m_rate, &m_timeline};
     std::string m_clipText;
 };

@@ -27,7 +27,8 @@ template <typename Function> Function ModuleFunction(HMODULE module, const char*
 
 } // namespace
 
-const wchar_t CFilterModule::kFileName[] = L"QMVDynRateCtrl.dll";
+const FilterModuleName kRateFilterModule = {L"QMVDynRateCtrl.dll", &CLSID_QMVDynRateCtrl};
+const FilterModuleName kAudioTempoModule = {L"QMAAudioTempo.dll", &CLSID_QMAAudioTempo};
 
 CFilterModule::~CFilterModule() {
     if (m_module == nullptr) {
@@ -40,12 +41,12 @@ CFilterModule::~CFilterModule() {
 }
 
 HRESULT CFilterModule::Load(std::string* error) {
-    const std::wstring path = ProgramFolder() + kFileName;
+    const std::wstring path = ProgramFolder() + m_name.fileName;
     m_module = LoadLibraryW(path.c_str());
     if (m_module == nullptr) {
         const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
-        *error =
-            "cannot load QMVDynRateCtrl.dll from the program's folder (" + ResultText(hr) + ")";
+        *error = "cannot load " + NarrowText(m_name.fileName) + " from the program's folder (" +
+                 ResultText(hr) + "): it belongs beside dynrate.exe";
         return hr;
     }
     return S_OK;
@@ -55,11 +56,11 @@ HRESULT CFilterModule::CreateFilter(ComPtr<IBaseFilter>* filter, std::string* er
     const auto getClassObject =
         ModuleFunction<GetClassObjectFunction>(m_module, "DllGetClassObject");
     if (getClassObject == nullptr) {
-        *error = "QMVDynRateCtrl.dll exports no DllGetClassObject";
+        *error = NarrowText(m_name.fileName) + " exports no DllGetClassObject";
         return E_NOINTERFACE;
     }
     ComPtr<IClassFactory> factory;
-    HRESULT hr = getClassObject(CLSID_QMVDynRateCtrl, IID_PPV_ARGS(&factory));
+    HRESULT hr = getClassObject(*m_name.filterClass, IID_PPV_ARGS(&factory));
     if (FAILED(hr)) {
         *error = "the module has no class factory for the filter (" + ResultText(hr) + ")";
         return hr;

@@ -5,12 +5,23 @@
 
 #include <string>
 
-// The rate-control filter's module, QMVDynRateCtrl.dll, loaded from the program's own folder
-// the way an application that ships it does: LoadLibrary and the class factory of
-// DllGetClassObject, without registration.
+// Which of the project's DLLs to load, and the filter class it serves.
+struct FilterModuleName {
+    const wchar_t* fileName;
+    const CLSID* filterClass;
+};
+
+// QMVDynRateCtrl.dll with the rate-control filter.
+extern const FilterModuleName kRateFilterModule;
+// QMAAudioTempo.dll with the audio tempo filter.
+extern const FilterModuleName kAudioTempoModule;
+
+// One of the project's filter modules, loaded from the program's own folder the way an
+// application that ships it does: LoadLibrary and the class factory of DllGetClassObject,
+// without registration. By default the rate-control filter's.
 class CFilterModule {
 public:
-    CFilterModule() = default;
+    explicit CFilterModule(const FilterModuleName& name = kRateFilterModule) : m_name(name) {}
     // Unloads only when the module says it may (DllCanUnloadNow).
     ~CFilterModule();
     CFilterModule(const CFilterModule&) = delete;
@@ -18,11 +29,11 @@ public:
 
     // Loads the module; a failure leaves the reason in `error`.
     HRESULT Load(std::string* error);
+    bool IsLoaded() const { return m_module != nullptr; }
     // A new filter object from the module's class factory.
     HRESULT CreateFilter(Microsoft::WRL::ComPtr<IBaseFilter>* filter, std::string* error);
 
-    static const wchar_t kFileName[];
-
 private:
+    FilterModuleName m_name;
     HMODULE m_module = nullptr;
 };

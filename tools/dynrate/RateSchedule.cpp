@@ -54,13 +54,13 @@ double CRateSchedule::InitialRate() const {
     return !m_changes.empty() && m_changes.front().outputTime == 0 ? m_changes.front().rate : 1.0;
 }
 
-bool CRateSchedule::NextRate(REFERENCE_TIME outputStop, double* rate) {
+bool CRateSchedule::NextChange(REFERENCE_TIME outputStop, Change* change) {
     if (m_next == 0 && !m_changes.empty() && m_changes.front().outputTime == 0) {
         m_next = 1; // the initial rate
     }
     bool due = false;
     while (m_next < m_changes.size() && m_changes[m_next].outputTime <= outputStop) {
-        *rate = m_changes[m_next++].rate;
+        *change = m_changes[m_next++];
         due = true;
     }
     return due;

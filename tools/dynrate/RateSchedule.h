@@ -25,9 +25,9 @@ public:
 
     // The rate for the first sample: the last change at time 0, else 1.
     double InitialRate() const;
-    // After a sample whose output stop is `outputStop`: the rate of the latest change that
-    // became due since the last call, if any.
-    bool NextRate(REFERENCE_TIME outputStop, double* rate);
+    // After a sample whose output stop is `outputStop`: the latest change that became due
+    // since the last call, if any.
+    bool NextChange(REFERENCE_TIME outputStop, Change* change);
 
     const std::vector<Change>& Changes() const { return m_changes; }
     // The lowest rate that plays, for estimates of the playing time.

@@ -56,6 +56,76 @@ nlohmann::json TimesJson(const SampleTimes& times) {
             {"stop_ms", static_cast<double>(times.stop) / 10000.0}};
 }
 
+double Milliseconds(REFERENCE_TIME time) {
+    return static_cast<double>(time) / 10000.0;
+}
+
+SampleTimes MappedTimes(const AudioMapEntry& mapped) {
+    SampleTimes times;
+    times.hasTimes = mapped.hasTimes;
+    times.start = mapped.start;
+    times.stop = mapped.stop;
+    return times;
+}
+
+// The sound's rows after the picture's: its input samples with where the filter's map puts
+// them ("audio"), then its output samples as they came out ("audio-out").
+void WriteAudioRows(std::FILE* file, const RunRecord& run) {
+    for (size_t i = 0; i < run.audio.inputs.size(); ++i) {
+        const AudioInputEntry& entry = run.audio.inputs[i];
+        const SampleTimes mapped = MappedTimes(run.audioMap[i]);
+        std::fprintf(file, "%u,%s,%s,%s,%s,,,%g,0,audio,%ld\n", static_cast<unsigned>(i),
+                     Cell(entry.times, true).c_str(), Cell(entry.times, false).c_str(),
+                     Cell(mapped, true).c_str(), Cell(mapped, false).c_str(), entry.rate,
+                     entry.bytes);
+    }
+    for (size_t i = 0; i < run.audio.outputs.size(); ++i) {
+        const AudioOutputEntry& entry = run.audio.outputs[i];
+        std::fprintf(file, "%u,,,%s,%s,,,,0,audio-out,%ld\n", static_cast<unsigned>(i),
+                     Cell(entry.times, true).c_str(), Cell(entry.times, false).c_str(),
+                     entry.bytes);
+    }
+}
+
+nlohmann::json SyncJson(const SyncFigures& sync) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const ChangeSync& change : sync.changes) {
+        entries.push_back(
+            {{"output_ms", Milliseconds(change.change.outputTime)},
+             {"rate", change.change.rate},
+             {"offset_ms", change.measured ? nlohmann::json(Milliseconds(change.offset))
+                                           : nlohmann::json(nullptr)}});
+    }
+    return {{"sound_samples_measured", sync.points.size()},
+            {"largest_offset_ms", Milliseconds(sync.largest.Offset())},
+            {"largest_at_output_ms", Milliseconds(sync.largest.audioOutput)},
+            {"mean_distance_ms", sync.meanAbsoluteOffset / 10000.0},
+            {"schedule", entries}};
+}
+
+void AddAudioJson(nlohmann::json* document, const RunRecord& run) {
+    const AudioFormat& format = run.audio.format;
+    (*document)["audio_format"] = {{"channels", format.channels},
+                                   {"samples_per_second", format.samplesPerSecond},
+                                   {"bits_per_sample", format.bitsPerSample},
+                                   {"float", format.kind == AudioSampleKind::Float}};
+    nlohmann::json inputs = nlohmann::json::array();
+    for (size_t i = 0; i < run.audio.inputs.size(); ++i) {
+        const AudioInputEntry& entry = run.audio.inputs[i];
+        inputs.push_back({{"input", TimesJson(entry.times)},
+                          {"output", TimesJson(MappedTimes(run.audioMap[i]))},
+                          {"bytes", entry.bytes},
+                          {"rate", entry.rate}});
+    }
+    (*document)["audio_samples"] = inputs;
+    nlohmann::json outputs = nlohmann::json::array();
+    for (const AudioOutputEntry& entry : run.audio.outputs) {
+        outputs.push_back({{"output", TimesJson(entry.times)}, {"bytes", entry.bytes}});
+    }
+    (*document)["audio_output"] = outputs;
+    (*document)["sync"] = SyncJson(run.sync);
+}
+
 } // namespace
 
 bool WriteCsvFile(const std::wstring& path, const RunRecord& run, std::string* error) {
@@ -64,14 +134,17 @@ bool WriteCsvFile(const std::wstring& path, const RunRecord& run, std::string* e
         return CannotWrite(path, error);
     }
     std::fprintf(file.Get(), "sample,input_start_ms,input_stop_ms,output_start_ms,output_stop_ms,"
-                             "media_start,media_stop,rate,after_skip\n");
+                             "media_start,media_stop,rate,after_skip,stream,bytes\n");
     for (size_t i = 0; i < run.samples.size(); ++i) {
         const TimelineEntry& entry = run.samples[i];
-        std::fprintf(file.Get(), "%u,%s,%s,%s,%s,%s,%s,%g,%d\n", static_cast<unsigned>(i),
+        std::fprintf(file.Get(), "%u,%s,%s,%s,%s,%s,%s,%g,%d,video,\n", static_cast<unsigned>(i),
                      Cell(entry.input, true).c_str(), Cell(entry.input, false).c_str(),
                      Cell(entry.output, true).c_str(), Cell(entry.output, false).c_str(),
                      MediaCell(entry.input, true).c_str(), MediaCell(entry.input, false).c_str(),
                      entry.rate, entry.followsGap ? 1 : 0);
+    }
+    if (run.hasAudio) {
+        WriteAudioRows(file.Get(), run);
     }
     return file.Finish() || CannotWrite(path, error);
 }
@@ -105,6 +178,9 @@ bool WriteJsonFile(const std::wstring& path, const RunRecord& run, std::string* 
         samples.push_back(sample);
     }
     document["samples"] = samples;
+    if (run.hasAudio) {
+        AddAudioJson(&document, run);
+    }
     // Texts from the ANSI code page may not be valid UTF-8: replaced, not thrown.
     const std::string text =
         document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

@@ -5,8 +5,10 @@
 
 #include "dynrate/InputGaps.h"
 #include "dynrate/MessageText.h"
+#include "dynrate/PlotTicks.h"
 #include "dynrate/RunRecord.h"
 #include "dynrate/SvgText.h"
+#include "dynrate/SyncPlot.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ constexpr double kTop = 60;
 constexpr double kBottom = 70;
 const char* const kBandColours[] = {"#dbe9f6", "#fde9c9", "#dff3df", "#f3dff1"};
 const char kTimeLineStroke[] = "stroke=\"#1f5fbf\" stroke-width=\"2.5\"";
+const char kAudioLineStroke[] = "stroke=\"#e07b00\" stroke-width=\"1.5\"";
 const char kNormalSpeedStroke[] = "stroke=\"#888888\" stroke-dasharray=\"6 4\"";
 const char kQualityStroke[] = "stroke=\"#d03030\" stroke-width=\"1.5\"";
 const char kSkippedFill[] = "fill=\"#d03030\" fill-opacity=\"0.2\"";
@@ -27,18 +30,6 @@ using Svg = CSvgText;
 
 double Seconds(REFERENCE_TIME time) {
     return static_cast<double>(time) / 1.0e7;
-}
-
-// A step of 1, 2 or 5 times a power of ten that gives about six ticks.
-double TickStep(double span) {
-    const double raw = std::max(span, 1e-3) / 6.0;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= raw) {
-            return factor * power;
-        }
-    }
-    return 10.0 * power;
 }
 
 // The plot area and how input (x) and output (y) times in seconds map into it.
@@ -54,14 +45,20 @@ struct PlotFrame {
     double Y(double seconds) const { return kTop + height - seconds / yMax * height; }
 };
 
-// The axes end at the latest times that played.
-PlotFrame FrameFor(const std::vector<TimelineEntry>& samples) {
+// The axes end at the latest times that played, of the picture and of the sound.
+PlotFrame FrameFor(const RunRecord& run) {
     double maxInput = 0.0;
     double maxOutput = 0.0;
-    for (const TimelineEntry& entry : samples) {
+    for (const TimelineEntry& entry : run.samples) {
         if (entry.input.hasTimes && entry.output.hasTimes) {
             maxInput = std::max(maxInput, Seconds(entry.input.stop));
             maxOutput = std::max(maxOutput, Seconds(entry.output.stop));
+        }
+    }
+    for (size_t i = 0; i < run.audioMap.size(); ++i) {
+        if (run.audioMap[i].hasTimes) {
+            maxInput = std::max(maxInput, Seconds(run.audio.inputs[i].times.stop));
+            maxOutput = std::max(maxOutput, Seconds(run.audioMap[i].stop));
         }
     }
     PlotFrame frame;
@@ -70,15 +67,6 @@ PlotFrame FrameFor(const std::vector<TimelineEntry>& samples) {
     frame.xStep = TickStep(frame.xMax);
     frame.yStep = TickStep(frame.yMax);
     return frame;
-}
-
-// The ticks of an axis: multiples of `step` up to `end`, which need not be one.
-std::vector<double> Ticks(double end, double step) {
-    std::vector<double> ticks;
-    for (int i = 0; i * step <= end * (1.0 + 1e-9); ++i) {
-        ticks.push_back(i * step);
-    }
-    return ticks;
 }
 
 // Samples in a row that played at one rate.
@@ -170,6 +158,23 @@ void AddTimeLine(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     svg->Raw("<polyline points=\"" + points + "\" fill=\"none\" " + kTimeLineStroke + "/>");
 }
 
+// The sound's time line over the picture's: where the audio filter's map puts each input
+// sample.
+void AddAudioTimeLine(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
+    std::string points;
+    for (size_t i = 0; i < run.audioMap.size(); ++i) {
+        const SampleTimes& input = run.audio.inputs[i].times;
+        if (run.audioMap[i].hasTimes) {
+            points += Svg::Number(frame.X(Seconds(input.start))) + "," +
+                      Svg::Number(frame.Y(Seconds(run.audioMap[i].start))) + " " +
+                      Svg::Number(frame.X(Seconds(input.stop))) + "," +
+                      Svg::Number(frame.Y(Seconds(run.audioMap[i].stop))) + " ";
+        }
+    }
+    svg->Raw("<polyline class=\"audio-time-line\" points=\"" + points + "\" fill=\"none\" " +
+             kAudioLineStroke + "/>");
+}
+
 // Ticks below the plot at the input time each quality message went upstream.
 void AddQualityTicks(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     for (const REFERENCE_TIME time : run.qualityMessageTimes) {
@@ -186,7 +191,11 @@ void AddLegend(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
         y += 24;
     };
     svg->Line(x, y, x + 26, y, kTimeLineStroke);
-    entry("the time line");
+    entry(run.hasAudio ? "the picture's time line" : "the time line");
+    if (run.hasAudio) {
+        svg->Line(x, y, x + 26, y, kAudioLineStroke);
+        entry("the sound's time line");
+    }
     svg->Line(x, y, x + 26, y, kNormalSpeedStroke);
     entry("normal speed, 1x");
     svg->Rect(x, y - 8, 26, 16, std::string("fill=\"") + kBandColours[0] + "\"");
@@ -221,8 +230,8 @@ bool WriteText(const std::wstring& path, const std::string& text, std::string* e
 } // namespace
 
 bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* error) {
-    const PlotFrame frame = FrameFor(run.samples);
-    Svg svg(kWidth, kHeight);
+    const PlotFrame frame = FrameFor(run);
+    Svg svg(kWidth, run.hasAudio ? kHeight + kSyncPanelHeight : kHeight);
     svg.Raw("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
     svg.Text(kLeft, 28, "font-size=\"17\" font-weight=\"bold\"",
              "Rate control time line: " + run.clip);
@@ -230,7 +239,13 @@ bool WritePlotFile(const std::wstring& path, const RunRecord& run, std::string* 
     AddGapBands(&svg, frame, run);
     AddGridAndAxes(&svg, frame);
     AddTimeLine(&svg, frame, run);
+    if (run.hasAudio) {
+        AddAudioTimeLine(&svg, frame, run);
+    }
     AddQualityTicks(&svg, frame, run);
     AddLegend(&svg, frame, run);
+    if (run.hasAudio) {
+        AddSyncPanel(&svg, SyncPanelPlace{kLeft, kHeight, frame.width, frame.yMax}, run.sync);
+    }
     return WriteText(path, svg.Finish(), error);
 }

@@ -19,3 +19,5 @@ SampleTimes ReadSampleTimes(IMediaSample* sample);
 
 // Called on the streaming thread for every sample that passes.
 using SampleTimesObserver = std::function<void(const SampleTimes&)>;
+// The same with the sample's data: `length` bytes at `data`.
+using SampleDataObserver = std::function<void(const SampleTimes&, const BYTE* data, long length)>;

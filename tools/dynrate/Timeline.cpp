@@ -9,11 +9,12 @@
 CTimeline::CTimeline(std::FILE* out, bool printSamples)
     : m_out(out), m_printSamples(printSamples) {}
 
-void CTimeline::AddInput(const SampleTimes& times, double rate) {
+void CTimeline::AddInput(const SampleTimes& times, double rate, unsigned change) {
     CAutoLock lock(&m_lock);
     TimelineEntry entry;
     entry.input = times;
     entry.rate = rate;
+    entry.change = change;
     m_entries.push_back(entry);
 }
 

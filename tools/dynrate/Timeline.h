@@ -12,7 +12,8 @@
 struct TimelineEntry {
     SampleTimes input;
     SampleTimes output;
-    double rate = 1.0; // the rate set when the sample entered
+    double rate = 1.0;   // the rate set when the sample entered
+    unsigned change = 0; // schedule changes applied before it entered
     bool hasOutput = false;
     bool followsGap = false; // the input has a gap before this sample
 };
@@ -24,7 +25,7 @@ class CTimeline {
 public:
     CTimeline(std::FILE* out, bool printSamples);
 
-    void AddInput(const SampleTimes& times, double rate);
+    void AddInput(const SampleTimes& times, double rate, unsigned change = 0);
     // Pairs the times with the oldest input that has no output yet and prints the line.
     const TimelineEntry& AddOutput(const SampleTimes& times);
 

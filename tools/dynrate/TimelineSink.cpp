@@ -107,11 +107,21 @@ HRESULT CTimelineSink::Render(IMediaSample* sample) {
         return S_FALSE;
     }
     const SampleTimes times = ReadSampleTimes(sample);
+    if (m_hasEndTime && times.hasTimes && times.start >= m_endTime) {
+        EndOfStream();
+        return S_FALSE;
+    }
     if (times.hasTimes && !WaitForPresentationTime(times.start)) {
         return S_FALSE;
     }
     if (m_observer) {
         m_observer(times);
+    }
+    if (m_dataObserver) {
+        BYTE* data = nullptr;
+        if (SUCCEEDED(sample->GetPointer(&data))) {
+            m_dataObserver(times, data, sample->GetActualDataLength());
+        }
     }
     if (++m_rendered == m_frameLimit) {
         // Upstream stops at S_FALSE and the graph completes.

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <uuids.h>
 
 #include <atomic>
 
@@ -13,7 +14,8 @@
 class CPosPassThru;
 class CTimelineSinkPin;
 
-// A renderer-like end of the graph. It reports each sample's times as they arrive, holds
+// A renderer-like end of the graph, for video or for sound. It reports each sample's times
+// (and, to a data observer, its bytes) as they arrive, holds
 // samples while the graph is paused, and with a reference clock waits for each sample's
 // start time as a renderer would; without one it takes samples as fast as they come. End of
 // stream, or the frame limit, raises EC_COMPLETE once the graph runs, so
@@ -40,8 +42,18 @@ public:
 
     // Set before the graph runs.
     void SetObserver(SampleTimesObserver observer) { m_observer = std::move(observer); }
+    void SetDataObserver(SampleDataObserver observer) { m_dataObserver = std::move(observer); }
+    // The major type the pin takes; video unless set before connecting.
+    void SetMajorType(const GUID& major) { m_majorType = major; }
+    const GUID& MajorType() const { return m_majorType; }
     // Completes after this many samples and refuses the rest (0: no limit).
     void SetFrameLimit(long frames) { m_frameLimit = frames; }
+    // Completes at the first sample that starts at or after `time` and refuses it and the
+    // rest; any thread, any time.
+    void SetEndTime(REFERENCE_TIME time) {
+        m_endTime = time;
+        m_hasEndTime = true;
+    }
     long SamplesRendered() const { return m_rendered; }
 
 private:
@@ -63,7 +75,11 @@ private:
     CTimelineSinkPin* m_pin = nullptr;
     CPosPassThru* m_seeking = nullptr; // holds one non-delegating reference
     SampleTimesObserver m_observer;
+    SampleDataObserver m_dataObserver;
+    GUID m_majorType = MEDIATYPE_Video;
     long m_frameLimit = 0;
+    std::atomic<REFERENCE_TIME> m_endTime{0};
+    std::atomic<bool> m_hasEndTime{false};
     std::atomic<long> m_rendered{0};
     std::atomic<bool> m_endOfStream{false};
     std::atomic<bool> m_completeSent{false};

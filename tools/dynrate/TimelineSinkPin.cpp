@@ -9,7 +9,7 @@ CTimelineSinkPin::CTimelineSinkPin(CTimelineSink* sink, CCritSec* lock, HRESULT*
     : CBaseInputPin("Timeline sink pin", sink, lock, phr, L"In"), m_sink(sink) {}
 
 HRESULT CTimelineSinkPin::CheckMediaType(const CMediaType* type) {
-    return IsEqualGUID(*type->Type(), MEDIATYPE_Video) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return IsEqualGUID(*type->Type(), m_sink->MajorType()) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 STDMETHODIMP CTimelineSinkPin::Receive(IMediaSample* sample) {

@@ -6,8 +6,8 @@
 
 class CTimelineSink;
 
-// The timeline sink's input pin ("In"): takes any video type and hands every sample and
-// stream event to the sink.
+// The timeline sink's input pin ("In"): takes any type of the sink's major type and hands
+// every sample and stream event to the sink.
 class CTimelineSinkPin : public CBaseInputPin {
 public:
     CTimelineSinkPin(CTimelineSink* sink, CCritSec* lock, HRESULT* phr);

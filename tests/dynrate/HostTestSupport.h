@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "dynrate/HostOutput.h"
+
+// stderr without the progress lines that a run over a second prints.
+std::string WithoutProgress(const std::string& err);
+
+// Runs dynrate and reads its time line; the run must succeed, quietly and with LF lines.
+HostOutput PlayOk(const std::wstring& arguments);
+
+std::string ReadFileText(const std::wstring& path);
+
+std::wstring Quoted(const std::wstring& text);
+
+// A file in the test's temporary folder, removed with the scope.
+struct TempFile {
+    explicit TempFile(const wchar_t* name);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    std::wstring path;
+};

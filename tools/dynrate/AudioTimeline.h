@@ -1,0 +1,44 @@
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#include <vector>
+
+#include "dynrate/SampleTimes.h"
+#include "media/AudioFormat.h"
+#include "platform/CritSec.h"
+
+// A sound sample as it entered the audio tempo filter.
+struct AudioInputEntry {
+    SampleTimes times;
+    long bytes = 0;
+    double rate = 1.0;   // the rate it played at
+    unsigned change = 0; // schedule changes applied before it entered
+};
+
+// A sound sample as it left the filter.
+struct AudioOutputEntry {
+    SampleTimes times;
+    long bytes = 0;
+};
+
+// The sound of a run: its format and its samples on both sides of the filter, which do not
+// pair up (the filter re-buffers), in order.
+struct AudioRun {
+    AudioFormat format;
+    std::vector<AudioInputEntry> inputs;
+    std::vector<AudioOutputEntry> outputs;
+};
+
+// Collects the sound's samples from both streaming sides while the graph plays.
+class CAudioTimeline {
+public:
+    void SetFormat(const AudioFormat& format);
+    void AddInput(const AudioInputEntry& entry);
+    void AddOutput(const SampleTimes& times, long bytes);
+    AudioRun Run() const;
+
+private:
+    mutable CCritSec m_lock{"AudioTimeline.h: CAudioTimeline.m_lock"};
+    AudioRun m_run;
+};
