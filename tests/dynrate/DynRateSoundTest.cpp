@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -120,17 +122,78 @@ std::vector<CsvRow> CsvRowsOf(const std::string& csv, const std::string& stream)
     return rows;
 }
 
-// round(N / rate) for each run of input rows at one rate, summed: what the audio filter
-// makes of them.
-long long ExpectedFramesFromRows(const std::vector<CsvRow>& rows, WORD blockAlign) {
-    long long total = 0;
-    long long segment = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        segment += rows[i].bytes / blockAlign;
-        if (i + 1 == rows.size() || rows[i + 1].rate != rows[i].rate) {
-            total += std::llround(static_cast<double>(segment) / rows[i].rate);
-            segment = 0;
+// One point of the map both streams follow: from input time `inputMs` on, which plays at
+// `outputMs`, the rate of schedule entry `entry`.
+struct MapPoint {
+    double inputMs;
+    double outputMs;
+};
+
+// Times are whole 100 ns units; each mapping rounds once.
+constexpr double kUnitMs = 0.0001;
+constexpr double kRoundingMs = 2 * kUnitMs;
+
+// The segment an input time lies in; a time within rounding of a change point starts the
+// new one.
+size_t SegmentAt(const std::vector<MapPoint>& points, double inputMs) {
+    size_t k = 0;
+    while (k + 1 < points.size() && points[k + 1].inputMs <= inputMs + kRoundingMs) {
+        ++k;
+    }
+    return k;
+}
+
+double MapMs(const std::vector<MapPoint>& points, double inputMs) {
+    const size_t k = SegmentAt(points, inputMs);
+    return points[k].outputMs + (inputMs - points[k].inputMs) / kScheduleRates[k];
+}
+
+// Where the schedule's changes really took effect, read from the picture's samples: each
+// sample's output stop follows the rate in force from the last change point, until one
+// whose stop lies elsewhere; that one holds the next change point (or starts at it), whose
+// input time follows from its stop at the next rate.
+std::vector<MapPoint> ChangePointsOfThePicture(const std::vector<CsvRow>& video) {
+    std::vector<MapPoint> points = {{0.0, 0.0}};
+    for (const CsvRow& row : video) {
+        const size_t k = points.size() - 1;
+        const double inStop = row.cells[1];
+        const double outStop = row.cells[3];
+        if (k + 1 == std::size(kScheduleRates) ||
+            std::abs(outStop - MapMs(points, inStop)) <= kRoundingMs) {
+            continue;
         }
+        const MapPoint& from = points.back();
+        const double before = 1.0 / kScheduleRates[k];
+        const double after = 1.0 / kScheduleRates[k + 1];
+        const double input =
+            (outStop - from.outputMs + from.inputMs * before - inStop * after) / (before - after);
+        points.push_back({input, from.outputMs + (input - from.inputMs) * before});
+    }
+    return points;
+}
+
+// round(N / rate) for the input frames of each map segment, a sample split at the nearest
+// frame to a change point inside it, as the audio filter splits it.
+long long ExpectedFramesFromRows(const std::vector<CsvRow>& rows, WORD blockAlign,
+                                 const std::vector<MapPoint>& points) {
+    std::vector<long long> framesAt(points.size(), 0);
+    for (const CsvRow& row : rows) {
+        const long long frames = row.bytes / blockAlign;
+        long long done = 0;
+        for (size_t k = 0; k < points.size(); ++k) {
+            const bool last = k + 1 == points.size();
+            long long until = frames;
+            if (!last) {
+                until = std::llround((points[k + 1].inputMs - row.cells[0]) * 48.0);
+                until = std::min(std::max(until, done), frames);
+            }
+            framesAt[k] += until - done;
+            done = until;
+        }
+    }
+    long long total = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+        total += std::llround(static_cast<double>(framesAt[k]) / kScheduleRates[k]);
     }
     return total;
 }
@@ -151,37 +214,65 @@ std::string CaseName(const testing::TestParamInfo<SoundCase>& info) {
 
 class SoundClipTest : public testing::TestWithParam<SoundCase> {};
 
-// Both maps bend at each change, each at the input time where the change reached its
-// stream: past both points, the sound lies (t_video - t_sound) x (1/new - 1/old) further
-// from the picture, summed over the changes so far.
-void ExpectSyncFollowsTheChangePoints(const HostOutput& output) {
+bool IsAnInputStop(const std::vector<CsvRow>& rows, double ms) {
+    return std::any_of(rows.begin(), rows.end(), [ms](const CsvRow& row) {
+        return std::abs(row.cells[1] - ms) < kUnitMs / 2;
+    });
+}
+
+// One change point for both streams: the rate filter's call reached the sound through the
+// link, and both took the new rate at one input time, the furthest either had reached when
+// the change came: the end of one of their samples, never before where dynrate asked. The
+// samples of the picture show that point, and the notes and the summary report it.
+void ExpectOneChangePointForBoth(const HostOutput& output, const std::vector<MapPoint>& points,
+                                 const std::vector<CsvRow>& video,
+                                 const std::vector<CsvRow>& sound) {
+    ASSERT_EQ(points.size(), std::size(kScheduleRates));
+    ASSERT_EQ(output.rateNotes.size(), points.size() - 1);
+    ASSERT_EQ(output.syncEntries.size(), points.size());
+    for (size_t k = 1; k < points.size(); ++k) {
+        SCOPED_TRACE(kScheduleEntries[k]);
+        const HostRateNote& note = output.rateNotes[k - 1];
+        const double landedMs = static_cast<double>(note.input) / kMs;
+        EXPECT_TRUE(note.linked);
+        EXPECT_EQ(note.rate, kScheduleRates[k]);
+        EXPECT_GE(note.input, note.askedInput);
+        EXPECT_NEAR(landedMs, points[k].inputMs, 10 * kUnitMs);
+        EXPECT_NEAR(static_cast<double>(note.output) / kMs, points[k].outputMs, 10 * kUnitMs);
+        EXPECT_TRUE(IsAnInputStop(video, landedMs) || IsAnInputStop(sound, landedMs)) << landedMs;
+        EXPECT_NEAR(output.syncEntries[k].changeInputMs, landedMs, kUnitMs / 2);
+    }
+}
+
+// The goals: sound and picture within 40 ms of each other at all times, within 10 ms at a
+// steady rate and again within 1 s of playback after each change.
+void ExpectSyncWithinTheGoals(const HostOutput& output, const nlohmann::json& sync,
+                              const std::vector<MapPoint>& points) {
     ASSERT_TRUE(output.hasSync);
-    ASSERT_EQ(output.syncEntries.size(), 3u);
-    ASSERT_EQ(output.videoRateNotes.size(), 2u);
-    ASSERT_LE(output.soundRateNotes.size(), 2u);
-    double predictedMs = 0.0;
+    EXPECT_LE(std::abs(output.largestOffsetMs), 40.0);
+    EXPECT_LE(output.meanDistanceMs, std::abs(output.largestOffsetMs) + 0.001);
     for (size_t k = 0; k < output.syncEntries.size(); ++k) {
         const HostSyncEntry& entry = output.syncEntries[k];
         SCOPED_TRACE(entry.entry);
         EXPECT_EQ(entry.entry, kScheduleEntries[k]);
-        if (k > 0) {
-            if (k > output.soundRateNotes.size()) {
-                // The sound had ended before the change.
-                EXPECT_FALSE(entry.measured);
-                continue;
-            }
-            EXPECT_EQ(output.soundRateNotes[k - 1].rate, kScheduleRates[k]);
-            EXPECT_EQ(output.videoRateNotes[k - 1].rate, kScheduleRates[k]);
-            const double lead = static_cast<double>(output.videoRateNotes[k - 1].input -
-                                                    output.soundRateNotes[k - 1].input) /
-                                kMs;
-            predictedMs += lead * (1.0 / kScheduleRates[k] - 1.0 / kScheduleRates[k - 1]);
-        }
         ASSERT_TRUE(entry.measured);
-        EXPECT_NEAR(entry.offsetMs, predictedMs, 1.0);
+        EXPECT_LE(std::abs(entry.offsetMs), 10.0);
         EXPECT_GE(std::abs(output.largestOffsetMs), std::abs(entry.offsetMs) - 0.001);
     }
-    EXPECT_LE(output.meanDistanceMs, std::abs(output.largestOffsetMs) + 0.001);
+    ASSERT_EQ(sync["points"].size(), static_cast<size_t>(sync["sound_samples_measured"]));
+    ASSERT_FALSE(sync["points"].empty());
+    for (const nlohmann::json& point : sync["points"]) {
+        const double outputMs = point["output_ms"].get<double>();
+        const double offsetMs = point["offset_ms"].get<double>();
+        SCOPED_TRACE(outputMs);
+        EXPECT_LE(std::abs(offsetMs), 40.0);
+        const bool settled = std::all_of(points.begin() + 1, points.end(), [&](const MapPoint& p) {
+            return outputMs < p.outputMs || outputMs >= p.outputMs + 1000.0;
+        });
+        if (settled) {
+            EXPECT_LE(std::abs(offsetMs), 10.0);
+        }
+    }
 }
 
 void ExpectWavOfTheOutput(const std::string& file, const HostOutput& output, WORD expectedTag) {
@@ -208,40 +299,56 @@ TEST_P(SoundClipTest, BothStreamsPlayAndTheSoundFollowsTheSchedule) {
                Quoted(wav.path) + L" --csv " + Quoted(csv.path) + L" --json " + Quoted(json.path) +
                L" --plot " + Quoted(plot.path) + (param.clock ? L" --clock" : L""));
 
-    // The picture as without sound: 1 s at 1x, 2 s of clip at 2x, the last 1 s at 0.5x.
     ASSERT_EQ(output.samples.size(), static_cast<size_t>(kSoundClipFrames));
-    EXPECT_EQ(output.outputDuration, 4000 * kMs);
     ASSERT_EQ(output.soundLines.size(), 1u);
     EXPECT_NE(output.soundLines[0].find("-> Audio probe -> QORL Audio Tempo Filter -> Audio sink"),
               std::string::npos)
         << output.soundLines[0];
+    const std::string csvText = ReadFileText(csv.path);
+    EXPECT_NE(csvText.find(",rate,after_skip,stream,bytes\n"), std::string::npos);
+    const std::vector<CsvRow> video = CsvRowsOf(csvText, "video");
+    const std::vector<CsvRow> inputs = CsvRowsOf(csvText, "audio");
+    const std::vector<CsvRow> outputs = CsvRowsOf(csvText, "audio-out");
+    ASSERT_EQ(video.size(), static_cast<size_t>(kSoundClipFrames));
+    ASSERT_EQ(inputs.size(), static_cast<size_t>(output.audioSamplesIn));
+    ASSERT_EQ(outputs.size(), static_cast<size_t>(output.audioSamplesOut));
 
-    // All the sound went in, and came out at the rates it played at.
+    // The picture follows one map: each sample starts where the one before stopped and stops
+    // where the map puts its input stop, bent at the change points its samples show; its
+    // length follows from them.
+    const std::vector<MapPoint> points = ChangePointsOfThePicture(video);
+    ExpectOneChangePointForBoth(output, points, video, inputs);
+    for (size_t i = 0; i < video.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(video[i].cells[2], i == 0 ? 0.0 : video[i - 1].cells[3], kUnitMs / 2);
+        EXPECT_NEAR(video[i].cells[3], MapMs(points, video[i].cells[1]), kRoundingMs);
+        EXPECT_EQ(video[i].rate, kScheduleRates[SegmentAt(points, video[i].cells[0])]);
+    }
+    // Each sound sample's row carries the rate in force at its input start.
+    for (const CsvRow& row : inputs) {
+        EXPECT_EQ(row.rate, kScheduleRates[SegmentAt(points, row.cells[0])]) << row.cells[0];
+    }
+    EXPECT_NEAR(static_cast<double>(output.outputDuration) / kMs,
+                MapMs(points, video.back().cells[1]), kRoundingMs);
+
+    // All the sound went in, and came out by the same map: round(N / rate) for the frames
+    // of each segment, within one frame per segment.
     EXPECT_NEAR(static_cast<double>(output.audioFramesIn), kSoundClipAudioFrames, 2048);
     EXPECT_GT(output.audioSamplesOut, 0);
-    EXPECT_LE(std::llabs(output.audioFramesOut - output.audioFramesExpected), 3);
+    EXPECT_LE(std::llabs(output.audioFramesOut - output.audioFramesExpected),
+              static_cast<long long>(points.size()));
     // Frame times are whole 100 ns units: start and stop each round down.
     const double framesTime = static_cast<double>(output.audioFramesOut) * 1.0e7 / 48000;
     EXPECT_NEAR(static_cast<double>(output.audioOutputDuration), framesTime, 1.0);
-    ExpectSyncFollowsTheChangePoints(output);
 
     const std::string wavFile = ReadFileText(wav.path);
     ExpectWavOfTheOutput(wavFile, output, param.expectedTag);
     const WavHeader header = ReadWav(wavFile);
     ASSERT_GT(header.blockAlign, 0);
+    EXPECT_EQ(ExpectedFramesFromRows(inputs, header.blockAlign, points),
+              output.audioFramesExpected);
 
-    // The rows: the sound's input samples with their rates, its output samples with their
-    // times, contiguous, and their bytes the WAV's.
-    const std::string csvText = ReadFileText(csv.path);
-    EXPECT_NE(csvText.find(",rate,after_skip,stream,bytes\n"), std::string::npos);
-    EXPECT_EQ(CsvRowsOf(csvText, "video").size(), static_cast<size_t>(kSoundClipFrames));
-    const std::vector<CsvRow> inputs = CsvRowsOf(csvText, "audio");
-    const std::vector<CsvRow> outputs = CsvRowsOf(csvText, "audio-out");
-    ASSERT_EQ(inputs.size(), static_cast<size_t>(output.audioSamplesIn));
-    ASSERT_EQ(outputs.size(), static_cast<size_t>(output.audioSamplesOut));
-    EXPECT_LE(std::llabs(header.dataBytes / header.blockAlign -
-                         ExpectedFramesFromRows(inputs, header.blockAlign)),
-              3);
+    // The sound's output samples with their times, contiguous, and their bytes the WAV's.
     long long outputBytes = 0;
     for (size_t i = 0; i < outputs.size(); ++i) {
         SCOPED_TRACE(i);
@@ -261,6 +368,7 @@ TEST_P(SoundClipTest, BothStreamsPlayAndTheSoundFollowsTheSchedule) {
     EXPECT_EQ(document["audio_format"]["samples_per_second"], 48000);
     ASSERT_EQ(document["sync"]["schedule"].size(), 3u);
     EXPECT_NEAR(document["sync"]["largest_offset_ms"].get<double>(), output.largestOffsetMs, 0.001);
+    ExpectSyncWithinTheGoals(output, document["sync"], points);
 
     // The plot: the sound's time line in the plot, the offset in a panel below it.
     const PlotShapes shapes = ReadPlotShapes(ReadFileText(plot.path));

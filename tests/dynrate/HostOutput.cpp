@@ -16,15 +16,18 @@ bool StartsWith(const std::string& line, const char* prefix) {
 
 // The sound's summary and notes; false for any other line.
 bool ParseSoundLine(const std::string& line, HostOutput* output) {
-    double rate, ms, input, largest, mean;
+    double rate, ms, input, asked, largest, mean;
     long in, out;
     long long framesIn, framesOut, expected;
     char entry[64];
-    if (std::sscanf(line.c_str(), "sound: rate %lf from input %lf ms", &rate, &input) == 2) {
-        output->soundRateNotes.push_back({rate, FromMilliseconds(input)});
-    } else if (std::sscanf(line.c_str(), "rate %lf from output %lf ms (input %lf ms)", &rate, &ms,
-                           &input) == 3) {
-        output->videoRateNotes.push_back({rate, FromMilliseconds(input)});
+    const int noteFields = std::sscanf(line.c_str(),
+                                       "rate %lf from output %lf ms (input %lf ms) for picture "
+                                       "and sound, asked at input %lf ms",
+                                       &rate, &ms, &input, &asked);
+    if (noteFields >= 3) {
+        output->rateNotes.push_back({rate, FromMilliseconds(input), FromMilliseconds(ms),
+                                     noteFields == 4,
+                                     noteFields == 4 ? FromMilliseconds(asked) : 0});
     } else if (StartsWith(line, "sound: ")) {
         output->soundLines.push_back(line);
     } else if (std::sscanf(line.c_str(), "audio samples: %ld in, %ld out", &in, &out) == 2) {
@@ -44,10 +47,13 @@ bool ParseSoundLine(const std::string& line, HostOutput* output) {
         output->hasSync = true;
         output->largestOffsetMs = largest;
         output->meanDistanceMs = mean;
-    } else if (std::sscanf(line.c_str(), "sync at %63[^:]: %lf ms", entry, &ms) == 2) {
-        output->syncEntries.push_back({entry, true, ms});
+    } else if (std::sscanf(line.c_str(),
+                           "sync at %63[^:]: %lf ms at output %lf ms (both streams at %lfx from "
+                           "input %lf ms)",
+                           entry, &ms, &largest, &rate, &input) == 5) {
+        output->syncEntries.push_back({entry, true, ms, input});
     } else if (std::sscanf(line.c_str(), "sync at %63[^:]: not measured", entry) == 1) {
-        output->syncEntries.push_back({entry, false, 0.0});
+        output->syncEntries.push_back({entry, false, 0.0, -1.0});
     } else {
         return false;
     }

@@ -15,10 +15,14 @@ struct HostSample {
     double rate = 0.0;
 };
 
-// A rate change as a note of the time line says it reached a stream.
+// A rate change as a note of the time line says it took effect.
 struct HostRateNote {
     double rate = 0.0;
-    REFERENCE_TIME input = 0; // the input time it applied from
+    REFERENCE_TIME input = 0;  // the input time it applied from
+    REFERENCE_TIME output = 0; // the output time there
+    // Linked filters: both streams changed there, asked after the picture's input here.
+    bool linked = false;
+    REFERENCE_TIME askedInput = 0;
 };
 
 // One "sync at ENTRY: ..." line of the summary.
@@ -26,6 +30,7 @@ struct HostSyncEntry {
     std::string entry; // "1s=2"
     bool measured = false;
     double offsetMs = 0.0;
+    double changeInputMs = -1.0; // where both streams took the entry's rate
 };
 
 // dynrate's printed time line, read back; times in 100 ns units.
@@ -41,8 +46,7 @@ struct HostOutput {
     int lineCount = 0;
     // The sound's lines; -1 where missing.
     std::vector<std::string> soundLines; // "sound: <chain>"
-    std::vector<HostRateNote> videoRateNotes;
-    std::vector<HostRateNote> soundRateNotes;
+    std::vector<HostRateNote> rateNotes;
     long audioSamplesIn = -1;
     long audioSamplesOut = -1;
     long long audioFramesIn = -1;

@@ -6,11 +6,8 @@
 #include "common/FilterName.h"
 #include "dynrate/AudioProbe.h"
 #include "dynrate/GraphPins.h"
-#include "dynrate/GraphRate.h"
 #include "dynrate/MessageText.h"
 #include "dynrate/OwnFilter.h"
-#include "dynrate/TimeText.h"
-#include "dynrate/Timeline.h"
 #include "dynrate/TimelineSink.h"
 #include "platform/AdoptReference.h"
 
@@ -53,8 +50,6 @@ ComPtr<IBaseFilter> PeerFilter(IPin* output) {
 }
 
 } // namespace
-
-CAudioBranch::CAudioBranch(CGraphRate* rate, CTimeline* notes) : m_rate(rate), m_notes(notes) {}
 
 bool CAudioBranch::FindStream(IBaseFilter* source) {
     std::deque<ComPtr<IBaseFilter>> filters = {source};
@@ -210,16 +205,9 @@ void CAudioBranch::EndAt(REFERENCE_TIME outputTime) {
 }
 
 void CAudioBranch::OnInput(const SampleTimes& times, long length) {
-    const CGraphRate::AudioRate rate = m_rate->ApplyToAudio();
-    if (rate.changed) {
-        m_notes->PrintNote("sound: rate %g from input %s ms\n", rate.rate,
-                           times.hasTimes ? FormatMilliseconds(times.start).c_str() : "-");
-    }
     AudioInputEntry entry;
     entry.times = times;
     entry.bytes = length;
-    entry.rate = rate.rate;
-    entry.change = rate.change;
     m_timeline.AddInput(entry);
 }
 

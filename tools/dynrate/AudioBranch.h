@@ -11,19 +11,15 @@
 #include "dynrate/WavFile.h"
 
 class CAudioProbe;
-class CGraphRate;
-class CTimeline;
 class CTimelineSink;
 
 // The sound of a file beside its picture:
 //   splitter's sound pin -> audio probe -> audio tempo filter -> audio sink
-// The probe records each input sample and hands it the rate from `rate`; the sink records
-// what comes out and, when asked, writes it to a WAV file.
+// The probe records each input sample; the sink records what comes out and, when asked,
+// writes it to a WAV file. The tempo filter takes its rate through its link with the rate
+// filter.
 class CAudioBranch {
 public:
-    // `notes` prints when a rate reaches the sound.
-    CAudioBranch(CGraphRate* rate, CTimeline* notes);
-
     // The first sound stream downstream of `source` that nothing plays yet; false when the
     // file has none.
     bool FindStream(IBaseFilter* source);
@@ -50,8 +46,6 @@ private:
     void OnInput(const SampleTimes& times, long length);
     void OnOutput(const SampleTimes& times, const BYTE* data, long length);
 
-    CGraphRate* m_rate;
-    CTimeline* m_notes;
     // Declared first: the module outlives every object it made.
     CFilterModule m_module{kAudioTempoModule};
     Microsoft::WRL::ComPtr<IPin> m_streamPin;

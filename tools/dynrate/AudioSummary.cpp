@@ -22,21 +22,26 @@ REFERENCE_TIME OutputSpan(const AudioRun& audio) {
     return last - first;
 }
 
+std::string RateText(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", rate);
+    return text;
+}
+
 std::string EntryText(const CRateSchedule::Change& change) {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%g", change.rate);
-    return FormatSeconds(change.outputTime) + "=" + rate;
+    return FormatSeconds(change.outputTime) + "=" + RateText(change.rate);
 }
 
 } // namespace
 
-void PrintAudioSummary(std::FILE* out, const AudioRun& audio, const SyncFigures& sync) {
+void PrintAudioSummary(std::FILE* out, const AudioRun& audio,
+                       const std::vector<AppliedChange>& applied, const SyncFigures& sync) {
     std::fprintf(out, "audio samples: %u in, %u out\n", static_cast<unsigned>(audio.inputs.size()),
                  static_cast<unsigned>(audio.outputs.size()));
     std::fprintf(out, "audio frames: %lld in, %lld out (%lld at the rates in force)\n",
                  static_cast<long long>(AudioInputFrames(audio)),
                  static_cast<long long>(AudioOutputFrames(audio)),
-                 static_cast<long long>(ExpectedAudioOutputFrames(audio)));
+                 static_cast<long long>(ExpectedAudioOutputFrames(audio, applied)));
     std::fprintf(out, "audio output duration: %s ms\n",
                  FormatMilliseconds(OutputSpan(audio)).c_str());
     if (sync.points.empty()) {
@@ -52,14 +57,18 @@ void PrintAudioSummary(std::FILE* out, const AudioRun& audio, const SyncFigures&
                  FormatMilliseconds(static_cast<REFERENCE_TIME>(sync.meanAbsoluteOffset)).c_str(),
                  static_cast<unsigned>(sync.points.size()));
     for (const ChangeSync& change : sync.changes) {
+        const std::string entry = EntryText(change.change.entry);
+        const std::string where = RateText(change.change.entry.rate) + "x from input " +
+                                  FormatMilliseconds(change.change.input) + " ms";
         if (change.measured) {
-            std::fprintf(out, "sync at %s: %s ms (from output %s ms)\n",
-                         EntryText(change.change).c_str(),
-                         FormatMilliseconds(change.offset).c_str(),
-                         FormatMilliseconds(change.outputTime).c_str());
+            std::fprintf(out, "sync at %s: %s ms at output %s ms (both streams at %s)\n",
+                         entry.c_str(), FormatMilliseconds(change.offset).c_str(),
+                         FormatMilliseconds(change.outputTime).c_str(), where.c_str());
         } else {
-            std::fprintf(out, "sync at %s: not measured (a stream had ended)\n",
-                         EntryText(change.change).c_str());
+            std::fprintf(out,
+                         "sync at %s: not measured (both streams at %s, where no sound played "
+                         "beside the picture)\n",
+                         entry.c_str(), where.c_str());
         }
     }
     std::fflush(out);

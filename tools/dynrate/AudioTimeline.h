@@ -12,8 +12,10 @@
 struct AudioInputEntry {
     SampleTimes times;
     long bytes = 0;
-    double rate = 1.0;   // the rate it played at
-    unsigned change = 0; // schedule changes applied before it entered
+    // The entry in force at its input start, by the changes as they applied; set after the
+    // run (a change may land inside the sample: its frames from there play at the next).
+    double rate = 1.0;
+    unsigned change = 0;
 };
 
 // A sound sample as it left the filter.

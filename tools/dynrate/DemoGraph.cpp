@@ -125,7 +125,7 @@ HRESULT CDemoGraph::AddSound(std::string* error) {
                      m_clipText.c_str(), soundError.c_str());
         return S_OK;
     }
-    m_rate.SetAudioControl(m_audio.Control());
+    m_rate.SetAudioFilter(m_audio.Control());
     if (m_options.audioOutFile.empty()) {
         return S_OK;
     }
@@ -379,10 +379,12 @@ HRESULT CDemoGraph::FinishSound(const std::vector<TimelineEntry>& played, RunRec
         return S_OK;
     }
     run->hasAudio = true;
+    const std::vector<AppliedChange> applied = m_rate.Applied();
     run->audio = m_audio.Run();
-    run->audioMap = MapAudioInputs(run->audio);
-    run->sync = MeasureSync(played, run->audio, m_rate.Applied());
-    PrintAudioSummary(m_out, run->audio, run->sync);
+    AssignAudioRates(applied, &run->audio);
+    run->audioMap = MapAudioInputs(run->audio, applied);
+    run->sync = MeasureSync(played, run->audio, applied);
+    PrintAudioSummary(m_out, run->audio, applied, run->sync);
     return m_audio.FinishWav(error) ? S_OK : E_FAIL;
 }
 
@@ -471,11 +473,11 @@ HRESULT CDemoGraph::Play(std::string* error) {
 }
 
 void CDemoGraph::OnInput(const SampleTimes& times) {
-    m_timeline.AddInput(times, m_rate.Rate(), m_rate.ChangeCount());
+    m_timeline.AddInput(times);
 }
 
 void CDemoGraph::OnOutput(const SampleTimes& times) {
-    const TimelineEntry entry = m_timeline.AddOutput(times);
+    const TimelineEntry entry = m_timeline.AddOutput(times, m_rate.Applied());
     if (m_options.frames > 0 && m_timeline.PlayedCount() >= static_cast<size_t>(m_options.frames) &&
         times.hasTimes) {
         // The sound ends with the picture.
@@ -485,9 +487,21 @@ void CDemoGraph::OnOutput(const SampleTimes& times) {
     if (!times.hasTimes || !m_schedule.NextChange(times.stop, &change)) {
         return;
     }
-    m_rate.Change(change);
-    const double rate = change.rate;
-    m_timeline.PrintNote("rate %s from output %s ms (input %s ms)\n", FormatRate(rate).c_str(),
-                         FormatMilliseconds(times.stop).c_str(),
-                         entry.input.hasTimes ? FormatMilliseconds(entry.input.stop).c_str() : "-");
+    const REFERENCE_TIME videoInput = entry.input.hasTimes ? entry.input.stop : 0;
+    const AppliedChange applied = m_rate.Change(change, videoInput, times.stop);
+    if (!m_rate.IsLinked()) {
+        m_timeline.PrintNote("rate %s from output %s ms (input %s ms)\n",
+                             FormatRate(change.rate).c_str(),
+                             FormatMilliseconds(times.stop).c_str(),
+                             entry.input.hasTimes ? FormatMilliseconds(videoInput).c_str() : "-");
+        return;
+    }
+    // Linked, both streams change where the shared map put the change: no earlier than the
+    // furthest input either of them had reached.
+    m_timeline.PrintNote("rate %s from output %s ms (input %s ms) for picture and sound, asked "
+                         "at input %s ms\n",
+                         FormatRate(change.rate).c_str(),
+                         FormatMilliseconds(applied.output).c_str(),
+                         FormatMilliseconds(applied.input).c_str(),
+                         entry.input.hasTimes ? FormatMilliseconds(videoInput).c_str() : "-");
 }

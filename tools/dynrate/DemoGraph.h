@@ -84,6 +84,6 @@ private:
     CTimeline m_timeline;
     CRateSchedule m_schedule;
     CGraphRate m_rate;
-    CAudioBranch m_audio{&m_rate, &m_timeline};
+    CAudioBranch m_audio;
     std::string m_clipText;
 };

@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "dynrate/MessageText.h"
+#include "retiming/IQMRateLinkMember.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -12,73 +15,80 @@ std::string FormatRate(double rate) {
     return text;
 }
 
+// The link a filter shares; null while it is on its own.
+ComPtr<IQMRateLink> LinkOf(IUnknown* filter) {
+    ComPtr<IQMRateLinkMember> member;
+    ComPtr<IQMRateLink> link;
+    if (FAILED(filter->QueryInterface(IID_IQMRateLinkMember,
+                                      reinterpret_cast<void**>(member.GetAddressOf()))) ||
+        member->GetRateLink(link.GetAddressOf()) != S_OK) {
+        return nullptr;
+    }
+    return link;
+}
+
 } // namespace
 
 HRESULT CGraphRate::Prepare(const CRateSchedule& schedule, std::string* error) {
-    const struct {
-        IQMVDynRateCtrl* control;
-        const char* name;
-    } filters[] = {{m_video.Get(), "the filter"}, {m_audio.Get(), "the audio tempo filter"}};
-    for (const auto& filter : filters) {
-        if (filter.control == nullptr) {
-            continue;
+    HRESULT hr = m_video->put_Enable(VARIANT_TRUE);
+    if (FAILED(hr)) {
+        *error = "cannot enable the filter (" + ResultText(hr) + ")";
+        return hr;
+    }
+    for (const CRateSchedule::Change& change : schedule.Changes()) {
+        if (m_video->put_Rate(change.rate) != S_OK) {
+            *error =
+                "the filter refuses rate " + FormatRate(change.rate) + " (it takes 0.01 to 10)";
+            return E_INVALIDARG;
         }
-        HRESULT hr = filter.control->put_Enable(VARIANT_TRUE);
+    }
+    hr = m_video->put_Rate(schedule.InitialRate());
+    if (FAILED(hr)) {
+        *error = "cannot set the initial rate (" + ResultText(hr) + ")";
+        return hr;
+    }
+    if (m_audio) {
+        hr = FindSharedLink(error);
         if (FAILED(hr)) {
-            *error = std::string("cannot enable ") + filter.name + " (" + ResultText(hr) + ")";
-            return hr;
-        }
-        for (const CRateSchedule::Change& change : schedule.Changes()) {
-            if (filter.control->put_Rate(change.rate) != S_OK) {
-                *error = std::string(filter.name) + " refuses rate " + FormatRate(change.rate) +
-                         " (it takes 0.01 to 10)";
-                return E_INVALIDARG;
-            }
-        }
-        hr = filter.control->put_Rate(schedule.InitialRate());
-        if (FAILED(hr)) {
-            *error = "cannot set the initial rate (" + ResultText(hr) + ")";
             return hr;
         }
     }
-    m_rate = schedule.InitialRate();
-    m_audioRate = schedule.InitialRate();
     CAutoLock lock(&m_lock);
-    m_postedRate = schedule.InitialRate();
-    m_applied = {CRateSchedule::Change{0, schedule.InitialRate()}};
+    m_applied = {AppliedChange{CRateSchedule::Change{0, schedule.InitialRate()}, 0, 0}};
     return S_OK;
 }
 
-void CGraphRate::Change(const CRateSchedule::Change& change) {
-    // The filters took every scheduled rate before playing.
-    m_video->put_Rate(change.rate);
-    m_rate = change.rate;
-    CAutoLock lock(&m_lock);
-    m_applied.push_back(change);
-    m_postedRate = change.rate;
-    m_postedChange = ++m_changes;
+HRESULT CGraphRate::FindSharedLink(std::string* error) {
+    const ComPtr<IQMRateLink> video = LinkOf(m_video.Get());
+    const ComPtr<IQMRateLink> audio = LinkOf(m_audio.Get());
+    if (video == nullptr || video.Get() != audio.Get()) {
+        *error = "the audio tempo filter did not link with the rate filter, so one rate would "
+                 "not reach both; check that both DLLs come from the same build, or leave the "
+                 "sound out with --no-audio";
+        return E_FAIL;
+    }
+    m_link = video;
+    return S_OK;
 }
 
-std::vector<CRateSchedule::Change> CGraphRate::Applied() const {
+AppliedChange CGraphRate::Change(const CRateSchedule::Change& change, REFERENCE_TIME videoInput,
+                                 REFERENCE_TIME videoOutput) {
+    // The filter took every scheduled rate before playing.
+    m_video->put_Rate(change.rate);
+    AppliedChange applied{change, videoInput, videoOutput};
+    QMRateMapPoint points[1] = {};
+    ULONG count = 0;
+    // The newest point of the map is the one this change made or moved.
+    if (m_link && m_link->ReadMap(points, 1, &count) == S_OK && count == 1) {
+        applied.input = points[0].input;
+        applied.output = points[0].output;
+    }
+    CAutoLock lock(&m_lock);
+    m_applied.push_back(applied);
+    return applied;
+}
+
+std::vector<AppliedChange> CGraphRate::Applied() const {
     CAutoLock lock(&m_lock);
     return m_applied;
-}
-
-CGraphRate::AudioRate CGraphRate::ApplyToAudio() {
-    double rate = 0.0;
-    unsigned change = 0;
-    {
-        CAutoLock lock(&m_lock);
-        rate = m_postedRate;
-        change = m_postedChange;
-    }
-    const bool changed = change != m_audioChange;
-    if (changed) {
-        if (m_audio) {
-            m_audio->put_Rate(rate);
-        }
-        m_audioChange = change;
-        m_audioRate = rate;
-    }
-    return AudioRate{m_audioRate, m_audioChange, changed};
 }

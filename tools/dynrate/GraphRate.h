@@ -2,64 +2,47 @@
 #include <windows.h>
 #include <wrl/client.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "common/Guids.h"
+#include "dynrate/AppliedChange.h"
 #include "dynrate/RateSchedule.h"
 #include "platform/CritSec.h"
+#include "retiming/IQMRateLink.h"
 
-// The rate the picture and the sound play at: the one place where dynrate changes it. Until
-// the two filters link, it sets the rate on each filter itself, one call each: the video
-// filter's at once on the video streaming thread, the audio filter's on the audio streaming
-// thread right before its next sample enters the filter. A filter takes a new rate at its
-// next sample either way; calling it from the audio thread makes the rate recorded for each
-// sound sample the one the filter applied to it.
+// The rate the picture and the sound play at: the one place where dynrate changes it, by
+// one call on the rate filter. With the sound beside it the two filters share one rate link,
+// so that call applies to both, and they change at one input time, the one the link's map
+// chose; each change records that point as read from the map.
 class CGraphRate {
 public:
     void SetVideoControl(Microsoft::WRL::ComPtr<IQMVDynRateCtrl> control) {
         m_video = std::move(control);
     }
-    // None: a run without sound.
-    void SetAudioControl(Microsoft::WRL::ComPtr<IQMVDynRateCtrl> control) {
-        m_audio = std::move(control);
-    }
+    // The audio tempo filter, when the sound plays: it must share the rate filter's link.
+    void SetAudioFilter(Microsoft::WRL::ComPtr<IUnknown> filter) { m_audio = std::move(filter); }
 
-    // Enables the filters and has each take every rate of the schedule, then the initial
-    // rate; false with the reason when one refuses a rate.
+    // Enables the filter and has it take every rate of the schedule, then the initial rate;
+    // with sound, checks that the filters share one link. False with the reason when not.
     HRESULT Prepare(const CRateSchedule& schedule, std::string* error);
+    bool IsLinked() const { return m_link != nullptr; }
 
-    // From the video streaming thread, for a scheduled change.
-    void Change(const CRateSchedule::Change& change);
+    // From the video streaming thread, for a scheduled change, after the picture's sample
+    // that ended at `videoInput` (input time) and `videoOutput`. Alone the filter changes
+    // there; linked, where the shared map put the change.
+    AppliedChange Change(const CRateSchedule::Change& change, REFERENCE_TIME videoInput,
+                         REFERENCE_TIME videoOutput);
     // The entries in the order they applied, the initial rate first: an entry's index is
     // its change number.
-    std::vector<CRateSchedule::Change> Applied() const;
-    // The rate in force and the number of changes made so far.
-    double Rate() const { return m_rate; }
-    unsigned ChangeCount() const { return m_changes; }
-
-    // What the audio filter plays the next sample at.
-    struct AudioRate {
-        double rate;
-        unsigned change; // changes applied before this sample
-        bool changed;    // this sample is the first at a new change
-    };
-    // On the audio streaming thread, before each sample enters the audio filter: a change
-    // made since the sample before reaches the audio filter now.
-    AudioRate ApplyToAudio();
+    std::vector<AppliedChange> Applied() const;
 
 private:
+    HRESULT FindSharedLink(std::string* error);
+
     Microsoft::WRL::ComPtr<IQMVDynRateCtrl> m_video;
-    Microsoft::WRL::ComPtr<IQMVDynRateCtrl> m_audio;
-    std::atomic<double> m_rate{1.0};
-    std::atomic<unsigned> m_changes{0};
-    // The latest change, taken by the audio thread.
+    Microsoft::WRL::ComPtr<IUnknown> m_audio;
+    Microsoft::WRL::ComPtr<IQMRateLink> m_link;
     mutable CCritSec m_lock{"GraphRate.h: CGraphRate.m_lock"};
-    std::vector<CRateSchedule::Change> m_applied;
-    double m_postedRate = 1.0;
-    unsigned m_postedChange = 0;
-    // Audio streaming thread only.
-    unsigned m_audioChange = 0;
-    double m_audioRate = 1.0;
+    std::vector<AppliedChange> m_applied;
 };

@@ -91,16 +91,25 @@ nlohmann::json SyncJson(const SyncFigures& sync) {
     nlohmann::json entries = nlohmann::json::array();
     for (const ChangeSync& change : sync.changes) {
         entries.push_back(
-            {{"output_ms", Milliseconds(change.change.outputTime)},
-             {"rate", change.change.rate},
+            {{"output_ms", Milliseconds(change.change.entry.outputTime)},
+             {"rate", change.change.entry.rate},
+             {"change_input_ms", Milliseconds(change.change.input)},
+             {"change_output_ms", Milliseconds(change.change.output)},
              {"offset_ms", change.measured ? nlohmann::json(Milliseconds(change.offset))
                                            : nlohmann::json(nullptr)}});
+    }
+    nlohmann::json points = nlohmann::json::array();
+    for (const SyncPoint& point : sync.points) {
+        points.push_back({{"input_ms", Milliseconds(point.input)},
+                          {"output_ms", Milliseconds(point.audioOutput)},
+                          {"offset_ms", Milliseconds(point.Offset())}});
     }
     return {{"sound_samples_measured", sync.points.size()},
             {"largest_offset_ms", Milliseconds(sync.largest.Offset())},
             {"largest_at_output_ms", Milliseconds(sync.largest.audioOutput)},
             {"mean_distance_ms", sync.meanAbsoluteOffset / 10000.0},
-            {"schedule", entries}};
+            {"schedule", entries},
+            {"points", points}};
 }
 
 void AddAudioJson(nlohmann::json* document, const RunRecord& run) {

@@ -5,24 +5,31 @@
 #include <cstdint>
 #include <vector>
 
+#include "dynrate/AppliedChange.h"
 #include "dynrate/AudioTimeline.h"
-#include "dynrate/RateSchedule.h"
 #include "dynrate/Timeline.h"
 
-// Where each sound sample's input start lands in output time, by the audio filter's map:
-// output frames follow input frames at the rate each sample played at, from the first
-// output sample's start. One entry per input sample; `hasTimes` false where the sample
-// carried none or no sound came out.
+// Gives each sound sample the entry in force at its input start (a sample without times
+// the one its predecessor ended at). `applied`: the entries as they applied, the initial
+// rate first, with the input time where each took effect.
+void AssignAudioRates(const std::vector<AppliedChange>& applied, AudioRun* audio);
+
+// Where each sound sample's input start lands in output time, by the shared map: output
+// frames follow input frames at the rate in force for each frame (a change point inside a
+// sample splits it at the nearest frame, as the audio filter does), from the first output
+// sample's start. One entry per input sample; `hasTimes` false where the sample carried none
+// or no sound came out.
 struct AudioMapEntry {
     bool hasTimes = false;
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;
 };
-std::vector<AudioMapEntry> MapAudioInputs(const AudioRun& audio);
+std::vector<AudioMapEntry> MapAudioInputs(const AudioRun& audio,
+                                          const std::vector<AppliedChange>& applied);
 
-// Output frames the audio filter makes of the input: round(N / rate) for each run of input
-// samples at one change of the schedule, summed.
-int64_t ExpectedAudioOutputFrames(const AudioRun& audio);
+// Output frames the audio filter makes of the input: round(N / rate) for the N input frames
+// of each applied entry, summed.
+int64_t ExpectedAudioOutputFrames(const AudioRun& audio, const std::vector<AppliedChange>& applied);
 int64_t AudioInputFrames(const AudioRun& audio);
 int64_t AudioOutputFrames(const AudioRun& audio);
 
@@ -35,10 +42,10 @@ struct SyncPoint {
     REFERENCE_TIME Offset() const { return audioOutput - videoOutput; }
 };
 
-// The offset once both streams play at a schedule entry's rate.
+// The offset at the first sound sample that plays at an applied entry's rate.
 struct ChangeSync {
-    CRateSchedule::Change change;
-    bool measured = false; // false when a stream had ended before it
+    AppliedChange change;
+    bool measured = false; // false when no sound sample within the picture played at it
     REFERENCE_TIME offset = 0;
     REFERENCE_TIME outputTime = 0; // the sound's output time where it was measured
 };
@@ -51,7 +58,7 @@ struct SyncFigures {
     std::vector<ChangeSync> changes;
 };
 
-// `applied`: the schedule entries in the order they applied, the first one the initial
-// rate (change 0); an entry's index is its change number in the samples.
+// `audio` with its rates assigned; the picture's output time at a sound sample's input start
+// comes from the picture's samples, bent at a change point inside a sample as the map bends.
 SyncFigures MeasureSync(const std::vector<TimelineEntry>& video, const AudioRun& audio,
-                        const std::vector<CRateSchedule::Change>& applied);
+                        const std::vector<AppliedChange>& applied);

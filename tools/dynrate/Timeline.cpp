@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 
 #include "dynrate/InputGaps.h"
 #include "dynrate/TimeText.h"
@@ -9,12 +10,10 @@
 CTimeline::CTimeline(std::FILE* out, bool printSamples)
     : m_out(out), m_printSamples(printSamples) {}
 
-void CTimeline::AddInput(const SampleTimes& times, double rate, unsigned change) {
+void CTimeline::AddInput(const SampleTimes& times) {
     CAutoLock lock(&m_lock);
     TimelineEntry entry;
     entry.input = times;
-    entry.rate = rate;
-    entry.change = change;
     m_entries.push_back(entry);
 }
 
@@ -45,7 +44,8 @@ REFERENCE_TIME CTimeline::PlayedInputStop() const {
     return 0;
 }
 
-const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
+const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times,
+                                          const std::vector<AppliedChange>& applied) {
     CAutoLock lock(&m_lock);
     if (m_outputs == m_entries.size()) {
         // A sample that bypassed the probe: shown without input times.
@@ -55,6 +55,10 @@ const TimelineEntry& CTimeline::AddOutput(const SampleTimes& times) {
     TimelineEntry& entry = m_entries[index];
     entry.output = times;
     entry.hasOutput = true;
+    const RateInForce inForce =
+        entry.input.hasTimes ? RateAt(applied, entry.input.start) : RateAt(applied, INT64_MAX);
+    entry.rate = inForce.rate;
+    entry.change = inForce.change;
     entry.followsGap = MissingFramesBefore(m_entries, index) > 0;
     PrintEntry(index, entry);
     return entry;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dynrate/AppliedChange.h"
 #include "dynrate/SampleTimes.h"
 #include "platform/CritSec.h"
 
@@ -12,8 +13,8 @@
 struct TimelineEntry {
     SampleTimes input;
     SampleTimes output;
-    double rate = 1.0;   // the rate set when the sample entered
-    unsigned change = 0; // schedule changes applied before it entered
+    double rate = 1.0;   // the rate in force at its input start
+    unsigned change = 0; // the applied entry that set it
     bool hasOutput = false;
     bool followsGap = false; // the input has a gap before this sample
 };
@@ -25,9 +26,12 @@ class CTimeline {
 public:
     CTimeline(std::FILE* out, bool printSamples);
 
-    void AddInput(const SampleTimes& times, double rate, unsigned change = 0);
-    // Pairs the times with the oldest input that has no output yet and prints the line.
-    const TimelineEntry& AddOutput(const SampleTimes& times);
+    void AddInput(const SampleTimes& times);
+    // Pairs the times with the oldest input that has no output yet, gives it the rate in
+    // force at its input start by `applied` (a change made later lands past the sample, which
+    // the filter has mapped) and prints the line.
+    const TimelineEntry& AddOutput(const SampleTimes& times,
+                                   const std::vector<AppliedChange>& applied);
 
     // Lines that describe events between samples.
     void PrintNote(const char* format, ...);
