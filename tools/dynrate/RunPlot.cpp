@@ -20,7 +20,8 @@ constexpr double kTop = 60;
 constexpr double kBottom = 70;
 const char* const kBandColours[] = {"#dbe9f6", "#fde9c9", "#dff3df", "#f3dff1"};
 const char kTimeLineStroke[] = "stroke=\"#1f5fbf\" stroke-width=\"2.5\"";
-const char kAudioLineStroke[] = "stroke=\"#e07b00\" stroke-width=\"1.5\"";
+// Dashed, so the picture's line shows where the two lie on each other.
+const char kAudioLineStroke[] = "stroke=\"#e07b00\" stroke-width=\"1.5\" stroke-dasharray=\"8 4\"";
 const char kNormalSpeedStroke[] = "stroke=\"#888888\" stroke-dasharray=\"6 4\"";
 const char kQualityStroke[] = "stroke=\"#d03030\" stroke-width=\"1.5\"";
 const char kSkippedFill[] = "fill=\"#d03030\" fill-opacity=\"0.2\"";
@@ -158,7 +159,7 @@ void AddTimeLine(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     svg->Raw("<polyline points=\"" + points + "\" fill=\"none\" " + kTimeLineStroke + "/>");
 }
 
-// The sound's time line over the picture's: where the audio filter's map puts each input
+// The sound's time line over the picture's: where the shared map puts each input
 // sample.
 void AddAudioTimeLine(Svg* svg, const PlotFrame& frame, const RunRecord& run) {
     std::string points;
