@@ -127,11 +127,15 @@ std::vector<CsvRow> CsvRowsOf(const std::string& csv, const std::string& stream)
 struct MapPoint {
     double inputMs;
     double outputMs;
+    size_t entry;
 };
 
 // Times are whole 100 ns units; each mapping rounds once.
 constexpr double kUnitMs = 0.0001;
 constexpr double kRoundingMs = 2 * kUnitMs;
+// A change point this close to the picture's last stop moves it by no more than the
+// rounding: the picture's samples cannot show it.
+constexpr double kBendUnseenMs = 5 * kUnitMs;
 
 // The segment an input time lies in; a time within rounding of a change point starts the
 // new one.
@@ -143,31 +147,56 @@ size_t SegmentAt(const std::vector<MapPoint>& points, double inputMs) {
     return k;
 }
 
-double MapMs(const std::vector<MapPoint>& points, double inputMs) {
-    const size_t k = SegmentAt(points, inputMs);
-    return points[k].outputMs + (inputMs - points[k].inputMs) / kScheduleRates[k];
+double RateAt(const std::vector<MapPoint>& points, double inputMs) {
+    return kScheduleRates[points[SegmentAt(points, inputMs)].entry];
 }
 
-// Where the schedule's changes really took effect, read from the picture's samples: each
-// sample's output stop follows the rate in force from the last change point, until one
-// whose stop lies elsewhere; that one holds the next change point (or starts at it), whose
-// input time follows from its stop at the next rate.
+double MapMs(const std::vector<MapPoint>& points, double inputMs) {
+    const MapPoint& point = points[SegmentAt(points, inputMs)];
+    return point.outputMs + (inputMs - point.inputMs) / kScheduleRates[point.entry];
+}
+
+// Where the changes took effect as the picture's samples show it: each sample's output stop
+// follows the rate in force from the last change point, until one whose stop lies elsewhere;
+// that one holds the next change point (or starts at it), whose input time follows from its
+// stop at the rate of the entry that took over. An entry that the next one overtook at the
+// same input time, or that took effect past the picture's last sample, shows no point.
 std::vector<MapPoint> ChangePointsOfThePicture(const std::vector<CsvRow>& video) {
-    std::vector<MapPoint> points = {{0.0, 0.0}};
+    std::vector<MapPoint> points = {{0.0, 0.0, 0}};
     for (const CsvRow& row : video) {
-        const size_t k = points.size() - 1;
         const double inStop = row.cells[1];
         const double outStop = row.cells[3];
-        if (k + 1 == std::size(kScheduleRates) ||
-            std::abs(outStop - MapMs(points, inStop)) <= kRoundingMs) {
+        if (std::abs(outStop - MapMs(points, inStop)) <= kRoundingMs) {
             continue;
         }
-        const MapPoint& from = points.back();
-        const double before = 1.0 / kScheduleRates[k];
-        const double after = 1.0 / kScheduleRates[k + 1];
-        const double input =
-            (outStop - from.outputMs + from.inputMs * before - inStop * after) / (before - after);
-        points.push_back({input, from.outputMs + (input - from.inputMs) * before});
+        const MapPoint from = points.back();
+        const double before = 1.0 / kScheduleRates[from.entry];
+        for (size_t next = from.entry + 1; next < std::size(kScheduleRates); ++next) {
+            const double after = 1.0 / kScheduleRates[next];
+            const double input =
+                (outStop - from.outputMs + from.inputMs * before - inStop * after) /
+                (before - after);
+            if (input >= row.cells[0] - kRoundingMs && input <= inStop + kRoundingMs) {
+                points.push_back({input, from.outputMs + (input - from.inputMs) * before, next});
+                break;
+            }
+        }
+    }
+    return points;
+}
+
+// The map as dynrate's notes say the changes took effect; a change at the input time of the
+// one before takes its place.
+std::vector<MapPoint> ReportedMap(const HostOutput& output) {
+    std::vector<MapPoint> points = {{0.0, 0.0, 0}};
+    for (size_t k = 0; k < output.rateNotes.size(); ++k) {
+        const MapPoint point{static_cast<double>(output.rateNotes[k].input) / kMs,
+                             static_cast<double>(output.rateNotes[k].output) / kMs, k + 1};
+        if (std::abs(point.inputMs - points.back().inputMs) < kUnitMs / 2) {
+            points.back() = point;
+        } else {
+            points.push_back(point);
+        }
     }
     return points;
 }
@@ -181,9 +210,8 @@ long long ExpectedFramesFromRows(const std::vector<CsvRow>& rows, WORD blockAlig
         const long long frames = row.bytes / blockAlign;
         long long done = 0;
         for (size_t k = 0; k < points.size(); ++k) {
-            const bool last = k + 1 == points.size();
             long long until = frames;
-            if (!last) {
+            if (k + 1 < points.size()) {
                 until = std::llround((points[k + 1].inputMs - row.cells[0]) * 48.0);
                 until = std::min(std::max(until, done), frames);
             }
@@ -193,7 +221,7 @@ long long ExpectedFramesFromRows(const std::vector<CsvRow>& rows, WORD blockAlig
     }
     long long total = 0;
     for (size_t k = 0; k < points.size(); ++k) {
-        total += std::llround(static_cast<double>(framesAt[k]) / kScheduleRates[k]);
+        total += std::llround(static_cast<double>(framesAt[k]) / kScheduleRates[points[k].entry]);
     }
     return total;
 }
@@ -220,34 +248,66 @@ bool IsAnInputStop(const std::vector<CsvRow>& rows, double ms) {
     });
 }
 
+bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    });
+}
+
 // One change point for both streams: the rate filter's call reached the sound through the
 // link, and both took the new rate at one input time, the furthest either had reached when
 // the change came: the end of one of their samples, never before where dynrate asked. The
-// samples of the picture show that point, and the notes and the summary report it.
-void ExpectOneChangePointForBoth(const HostOutput& output, const std::vector<MapPoint>& points,
+// notes and the summary report that point; the picture's samples show it, unless the sound
+// had run so far ahead (without a clock) that it lies past the picture's last sample or the
+// next change overtook it, which dynrate warns of.
+void ExpectOneChangePointForBoth(const HostOutput& output, const std::vector<std::string>& warnings,
                                  const std::vector<CsvRow>& video,
                                  const std::vector<CsvRow>& sound) {
-    ASSERT_EQ(points.size(), std::size(kScheduleRates));
-    ASSERT_EQ(output.rateNotes.size(), points.size() - 1);
-    ASSERT_EQ(output.syncEntries.size(), points.size());
-    for (size_t k = 1; k < points.size(); ++k) {
+    ASSERT_EQ(output.rateNotes.size(), std::size(kScheduleRates) - 1);
+    ASSERT_EQ(output.syncEntries.size(), std::size(kScheduleRates));
+    const double pictureEndMs = video.back().cells[1];
+    size_t unseen = 0;
+    for (size_t k = 1; k < std::size(kScheduleRates); ++k) {
         SCOPED_TRACE(kScheduleEntries[k]);
         const HostRateNote& note = output.rateNotes[k - 1];
         const double landedMs = static_cast<double>(note.input) / kMs;
         EXPECT_TRUE(note.linked);
         EXPECT_EQ(note.rate, kScheduleRates[k]);
         EXPECT_GE(note.input, note.askedInput);
-        EXPECT_NEAR(landedMs, points[k].inputMs, 10 * kUnitMs);
-        EXPECT_NEAR(static_cast<double>(note.output) / kMs, points[k].outputMs, 10 * kUnitMs);
-        EXPECT_TRUE(IsAnInputStop(video, landedMs) || IsAnInputStop(sound, landedMs)) << landedMs;
+        const bool keptPoint = k > 1 && note.input == output.rateNotes[k - 2].input;
+        EXPECT_TRUE(IsAnInputStop(video, landedMs) || IsAnInputStop(sound, landedMs) || keptPoint)
+            << landedMs;
         EXPECT_NEAR(output.syncEntries[k].changeInputMs, landedMs, kUnitMs / 2);
+        const bool overtaken = k < output.rateNotes.size() &&
+                               output.rateNotes[k].input == note.input &&
+                               output.rateNotes[k].rate != note.rate;
+        if (overtaken || landedMs >= pictureEndMs - kUnitMs / 2) {
+            ++unseen;
+            EXPECT_TRUE(Mentions(warnings, std::string("schedule entry ") + kScheduleEntries[k]));
+        }
+    }
+    EXPECT_EQ(warnings.size(), unseen);
+
+    std::vector<MapPoint> seen = ReportedMap(output);
+    seen.erase(std::remove_if(
+                   seen.begin(), seen.end(),
+                   [&](const MapPoint& p) { return p.inputMs >= pictureEndMs - kBendUnseenMs; }),
+               seen.end());
+    const std::vector<MapPoint> shown = ChangePointsOfThePicture(video);
+    ASSERT_EQ(shown.size(), seen.size());
+    for (size_t i = 1; i < shown.size(); ++i) {
+        SCOPED_TRACE(kScheduleEntries[seen[i].entry]);
+        EXPECT_EQ(shown[i].entry, seen[i].entry);
+        EXPECT_NEAR(shown[i].inputMs, seen[i].inputMs, 10 * kUnitMs);
+        EXPECT_NEAR(shown[i].outputMs, seen[i].outputMs, 10 * kUnitMs);
     }
 }
 
 // The goals: sound and picture within 40 ms of each other at all times, within 10 ms at a
-// steady rate and again within 1 s of playback after each change.
+// steady rate and again within 1 s of playback after each change. An entry is measured at
+// the first sound sample that plays at its rate beside the picture.
 void ExpectSyncWithinTheGoals(const HostOutput& output, const nlohmann::json& sync,
-                              const std::vector<MapPoint>& points) {
+                              const std::vector<MapPoint>& points, double pictureEndMs) {
     ASSERT_TRUE(output.hasSync);
     EXPECT_LE(std::abs(output.largestOffsetMs), 40.0);
     EXPECT_LE(output.meanDistanceMs, std::abs(output.largestOffsetMs) + 0.001);
@@ -255,9 +315,16 @@ void ExpectSyncWithinTheGoals(const HostOutput& output, const nlohmann::json& sy
         const HostSyncEntry& entry = output.syncEntries[k];
         SCOPED_TRACE(entry.entry);
         EXPECT_EQ(entry.entry, kScheduleEntries[k]);
-        ASSERT_TRUE(entry.measured);
-        EXPECT_LE(std::abs(entry.offsetMs), 10.0);
-        EXPECT_GE(std::abs(output.largestOffsetMs), std::abs(entry.offsetMs) - 0.001);
+        // Sound samples last about 21 ms; one starts within that of the change point.
+        const bool besideThePicture =
+            std::any_of(points.begin(), points.end(), [&](const MapPoint& p) {
+                return p.entry == k && p.inputMs + 50.0 < pictureEndMs;
+            });
+        EXPECT_TRUE(entry.measured || !besideThePicture);
+        if (entry.measured) {
+            EXPECT_LE(std::abs(entry.offsetMs), 10.0);
+            EXPECT_GE(std::abs(output.largestOffsetMs), std::abs(entry.offsetMs) - 0.001);
+        }
     }
     ASSERT_EQ(sync["points"].size(), static_cast<size_t>(sync["sound_samples_measured"]));
     ASSERT_FALSE(sync["points"].empty());
@@ -294,10 +361,12 @@ TEST_P(SoundClipTest, BothStreamsPlayAndTheSoundFollowsTheSchedule) {
     const TempFile csv(L"dynrate-sound.csv");
     const TempFile json(L"dynrate-sound.json");
     const TempFile plot(L"dynrate-sound.svg");
-    const HostOutput output =
-        PlayOk(L"--input " + Quoted(clip) + L" --schedule " + kSchedule + L" --audio-out " +
-               Quoted(wav.path) + L" --csv " + Quoted(csv.path) + L" --json " + Quoted(json.path) +
-               L" --plot " + Quoted(plot.path) + (param.clock ? L" --clock" : L""));
+    std::vector<std::string> warnings;
+    const HostOutput output = PlayOkWithWarnings(
+        L"--input " + Quoted(clip) + L" --schedule " + kSchedule + L" --audio-out " +
+            Quoted(wav.path) + L" --csv " + Quoted(csv.path) + L" --json " + Quoted(json.path) +
+            L" --plot " + Quoted(plot.path) + (param.clock ? L" --clock" : L""),
+        &warnings);
 
     ASSERT_EQ(output.samples.size(), static_cast<size_t>(kSoundClipFrames));
     ASSERT_EQ(output.soundLines.size(), 1u);
@@ -313,20 +382,19 @@ TEST_P(SoundClipTest, BothStreamsPlayAndTheSoundFollowsTheSchedule) {
     ASSERT_EQ(inputs.size(), static_cast<size_t>(output.audioSamplesIn));
     ASSERT_EQ(outputs.size(), static_cast<size_t>(output.audioSamplesOut));
 
-    // The picture follows one map: each sample starts where the one before stopped and stops
-    // where the map puts its input stop, bent at the change points its samples show; its
-    // length follows from them.
-    const std::vector<MapPoint> points = ChangePointsOfThePicture(video);
-    ExpectOneChangePointForBoth(output, points, video, inputs);
+    // The picture follows the one map: each sample starts where the one before stopped and
+    // stops where the map puts its input stop; its length follows from the change points.
+    ExpectOneChangePointForBoth(output, warnings, video, inputs);
+    const std::vector<MapPoint> points = ReportedMap(output);
     for (size_t i = 0; i < video.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(video[i].cells[2], i == 0 ? 0.0 : video[i - 1].cells[3], kUnitMs / 2);
         EXPECT_NEAR(video[i].cells[3], MapMs(points, video[i].cells[1]), kRoundingMs);
-        EXPECT_EQ(video[i].rate, kScheduleRates[SegmentAt(points, video[i].cells[0])]);
+        EXPECT_EQ(video[i].rate, RateAt(points, video[i].cells[0]));
     }
     // Each sound sample's row carries the rate in force at its input start.
     for (const CsvRow& row : inputs) {
-        EXPECT_EQ(row.rate, kScheduleRates[SegmentAt(points, row.cells[0])]) << row.cells[0];
+        EXPECT_EQ(row.rate, RateAt(points, row.cells[0])) << row.cells[0];
     }
     EXPECT_NEAR(static_cast<double>(output.outputDuration) / kMs,
                 MapMs(points, video.back().cells[1]), kRoundingMs);
@@ -368,7 +436,7 @@ TEST_P(SoundClipTest, BothStreamsPlayAndTheSoundFollowsTheSchedule) {
     EXPECT_EQ(document["audio_format"]["samples_per_second"], 48000);
     ASSERT_EQ(document["sync"]["schedule"].size(), 3u);
     EXPECT_NEAR(document["sync"]["largest_offset_ms"].get<double>(), output.largestOffsetMs, 0.001);
-    ExpectSyncWithinTheGoals(output, document["sync"], points);
+    ExpectSyncWithinTheGoals(output, document["sync"], points, video.back().cells[1]);
 
     // The plot: the sound's time line in the plot, the offset in a panel below it.
     const PlotShapes shapes = ReadPlotShapes(ReadFileText(plot.path));

@@ -52,8 +52,10 @@ bool ParseSoundLine(const std::string& line, HostOutput* output) {
                            "input %lf ms)",
                            entry, &ms, &largest, &rate, &input) == 5) {
         output->syncEntries.push_back({entry, true, ms, input});
-    } else if (std::sscanf(line.c_str(), "sync at %63[^:]: not measured", entry) == 1) {
-        output->syncEntries.push_back({entry, false, 0.0, -1.0});
+    } else if (std::sscanf(line.c_str(),
+                           "sync at %63[^:]: not measured (both streams at %lfx from input %lf ms",
+                           entry, &rate, &input) == 3) {
+        output->syncEntries.push_back({entry, false, 0.0, input});
     } else {
         return false;
     }

@@ -21,13 +21,30 @@ std::string WithoutProgress(const std::string& err) {
     return kept;
 }
 
-HostOutput PlayOk(const std::wstring& arguments) {
+HostOutput PlayOkWithWarnings(const std::wstring& arguments, std::vector<std::string>* warnings) {
     const HostRun run = RunDynRate(arguments);
     EXPECT_TRUE(run.started) << "QMV_BUILD_DIR must name the build directory";
     EXPECT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_EQ(WithoutProgress(run.err), "");
+    std::istringstream lines(WithoutProgress(run.err));
+    std::string other;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("dynrate: warning: ", 0) == 0) {
+            warnings->push_back(line);
+        } else {
+            other += line + "\n";
+        }
+    }
+    EXPECT_EQ(other, "");
     EXPECT_EQ(run.out.find('\r'), std::string::npos) << "a CR in the output";
     return ParseHostOutput(run.out);
+}
+
+HostOutput PlayOk(const std::wstring& arguments) {
+    std::vector<std::string> warnings;
+    const HostOutput output = PlayOkWithWarnings(arguments, &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    return output;
 }
 
 std::string ReadFileText(const std::wstring& path) {

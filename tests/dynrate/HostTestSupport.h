@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "dynrate/HostOutput.h"
 
@@ -8,6 +9,8 @@ std::string WithoutProgress(const std::string& err);
 
 // Runs dynrate and reads its time line; the run must succeed, quietly and with LF lines.
 HostOutput PlayOk(const std::wstring& arguments);
+// The same, where stderr may hold dynrate's warnings: they come back in `warnings`.
+HostOutput PlayOkWithWarnings(const std::wstring& arguments, std::vector<std::string>* warnings);
 
 std::string ReadFileText(const std::wstring& path);
 

@@ -373,6 +373,38 @@ void CDemoGraph::WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& p
     }
 }
 
+void CDemoGraph::WarnOfLateChanges(const std::vector<TimelineEntry>& played) {
+    if (!m_rate.IsLinked()) {
+        return;
+    }
+    REFERENCE_TIME end = 0;
+    for (const TimelineEntry& entry : played) {
+        if (entry.input.hasTimes) {
+            end = std::max(end, entry.input.stop);
+        }
+    }
+    const char reason[] = "the sound had run ahead of the picture (without a clock nothing paces "
+                          "the two; --clock does)";
+    const std::vector<AppliedChange> applied = m_rate.Applied();
+    for (size_t i = 1; i < applied.size(); ++i) {
+        const std::string entry =
+            FormatSeconds(applied[i].entry.outputTime) + "=" + FormatRate(applied[i].entry.rate);
+        const bool overtaken = i + 1 < applied.size() && applied[i + 1].input == applied[i].input &&
+                               applied[i + 1].entry.rate != applied[i].entry.rate;
+        if (overtaken) {
+            std::fprintf(stderr,
+                         "dynrate: warning: schedule entry %s never applied: the next one took "
+                         "effect at the same input time, %s ms; %s\n",
+                         entry.c_str(), FormatMilliseconds(applied[i].input).c_str(), reason);
+        } else if (applied[i].input >= end) {
+            std::fprintf(stderr,
+                         "dynrate: warning: schedule entry %s took effect at input %s ms, after "
+                         "the picture's last frame: %s\n",
+                         entry.c_str(), FormatMilliseconds(applied[i].input).c_str(), reason);
+        }
+    }
+}
+
 HRESULT CDemoGraph::FinishSound(const std::vector<TimelineEntry>& played, RunRecord* run,
                                 std::string* error) {
     if (!m_audio.IsConnected()) {
@@ -469,6 +501,7 @@ HRESULT CDemoGraph::Play(std::string* error) {
         return finished;
     }
     WarnOfUnusedScheduleEntries(played);
+    WarnOfLateChanges(played);
     return WriteFiles(played, &run, error);
 }
 

@@ -59,6 +59,10 @@ private:
     // How much of the clip (0 to 1) has played; below 0 when unknown.
     double PlayedFraction(REFERENCE_TIME clipDuration) const;
     void WarnOfUnusedScheduleEntries(const std::vector<TimelineEntry>& played);
+    // Linked, a change takes effect where the furthest stream stands, and the sound can run
+    // far ahead without a clock: an entry that the next one overtook, or that took effect
+    // past the picture's last frame, never reached the picture.
+    void WarnOfLateChanges(const std::vector<TimelineEntry>& played);
     // The sound's summary lines and figures, and the --audio-out file finished.
     HRESULT FinishSound(const std::vector<TimelineEntry>& played, RunRecord* run,
                         std::string* error);

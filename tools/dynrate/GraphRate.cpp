@@ -84,6 +84,11 @@ AppliedChange CGraphRate::Change(const CRateSchedule::Change& change, REFERENCE_
         applied.output = points[0].output;
     }
     CAutoLock lock(&m_lock);
+    // A change never takes effect before the one before it (a sample without times says 0).
+    if (applied.input < m_applied.back().input) {
+        applied.input = m_applied.back().input;
+        applied.output = m_applied.back().output;
+    }
     m_applied.push_back(applied);
     return applied;
 }
