@@ -485,16 +485,21 @@ INSTANTIATE_TEST_SUITE_P(Clips, NoAudioTest,
                          testing::Values(L"sound-yuy2-pcm.avi", L"sound-h264-aac.mp4"));
 
 // The sound ends with the picture's last frame: 10 frames at 2x are 200 ms of output, and
-// the sound stops at the first of its samples that starts there or later.
+// the sound stops at the first of its samples that starts there or later, also when,
+// without a clock, it had run past that before the picture got there; the WAV file ends
+// with it.
 TEST(SoundTest, TheFrameLimitEndsTheSoundWithThePicture) {
-    const HostOutput output = PlayOk(L"--frames 10 --rate 2 --quiet --input " +
-                                     Quoted(TestMediaPath(L"sound-yuy2-pcm.avi")));
+    const TempFile wav(L"dynrate-frames.wav");
+    const HostOutput output =
+        PlayOk(L"--frames 10 --rate 2 --quiet --input " +
+               Quoted(TestMediaPath(L"sound-yuy2-pcm.avi")) + L" --audio-out " + Quoted(wav.path));
 
     EXPECT_EQ(output.playedSamples, 10);
     EXPECT_EQ(output.outputDuration, 200 * kMs);
     EXPECT_GT(output.audioOutputDuration, 0);
     // At most one output buffer of the sound past the end (the filter's are under 50 ms).
     EXPECT_LE(output.audioOutputDuration, 250 * kMs);
+    ExpectWavOfTheOutput(ReadFileText(wav.path), output, WAVE_FORMAT_PCM);
 }
 
 } // namespace

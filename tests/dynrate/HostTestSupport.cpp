@@ -42,7 +42,7 @@ HostOutput PlayOkWithWarnings(const std::wstring& arguments, std::vector<std::st
 
 HostOutput PlayOk(const std::wstring& arguments) {
     std::vector<std::string> warnings;
-    const HostOutput output = PlayOkWithWarnings(arguments, &warnings);
+    HostOutput output = PlayOkWithWarnings(arguments, &warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     return output;
 }

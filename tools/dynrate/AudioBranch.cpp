@@ -199,9 +199,16 @@ std::string CAudioBranch::Describe() const {
 }
 
 void CAudioBranch::EndAt(REFERENCE_TIME outputTime) {
+    m_timeline.EndAt(outputTime);
     if (m_sink != nullptr) {
         m_sink->SetEndTime(outputTime);
     }
+}
+
+bool CAudioBranch::FinishWav(std::string* error) {
+    uint64_t keptBytes = 0;
+    m_timeline.Run(&keptBytes);
+    return m_wav.Finish(keptBytes, error);
 }
 
 void CAudioBranch::OnInput(const SampleTimes& times, long length) {

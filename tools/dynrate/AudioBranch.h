@@ -31,12 +31,14 @@ public:
     bool IsConnected() const { return m_connected; }
     // Writes what comes out to a WAV file, in the stream's own format.
     HRESULT OpenWav(const std::wstring& path, std::string* error);
-    bool FinishWav(std::string* error) { return m_wav.Finish(error); }
+    // Closes the WAV file with the sound up to the end.
+    bool FinishWav(std::string* error);
 
     Microsoft::WRL::ComPtr<IQMVDynRateCtrl> Control() const { return m_control; }
     // "Splitter -> Audio probe -> QORL Audio Tempo Filter -> Audio sink".
     std::string Describe() const;
-    // The sound stops at this output time (for a frame limit of the picture).
+    // The sound stops at this output time (for a frame limit of the picture); what came out
+    // past it already counts for nothing, in the run and the WAV file.
     void EndAt(REFERENCE_TIME outputTime);
     AudioRun Run() const { return m_timeline.Run(); }
 

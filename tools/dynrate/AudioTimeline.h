@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <strmif.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "dynrate/SampleTimes.h"
@@ -38,9 +39,15 @@ public:
     void SetFormat(const AudioFormat& format);
     void AddInput(const AudioInputEntry& entry);
     void AddOutput(const SampleTimes& times, long bytes);
-    AudioRun Run() const;
+    // The sound ends at this output time. Without a clock it may have run past it already:
+    // the samples that start there or later do not count.
+    void EndAt(REFERENCE_TIME outputTime);
+    // The run up to the end; `keptBytes`: the output bytes of its samples.
+    AudioRun Run(uint64_t* keptBytes = nullptr) const;
 
 private:
     mutable CCritSec m_lock{"AudioTimeline.h: CAudioTimeline.m_lock"};
     AudioRun m_run;
+    bool m_hasEnd = false;
+    REFERENCE_TIME m_end = 0;
 };

@@ -1,5 +1,7 @@
 #include "dynrate/WavFile.h"
 
+#include <io.h>
+
 #include <algorithm>
 
 #include "dynrate/MessageText.h"
@@ -84,9 +86,16 @@ void CWavFile::Write(const BYTE* data, size_t bytes) {
     m_dataBytes += bytes;
 }
 
-bool CWavFile::Finish(std::string* error) {
+bool CWavFile::Finish(uint64_t keptBytes, std::string* error) {
     if (m_file == nullptr) {
         return true;
+    }
+    if (keptBytes < m_dataBytes) {
+        // The data starts right after its size.
+        const long end = m_dataSizeOffset + 4 + static_cast<long>(keptBytes);
+        m_failed |= std::fflush(m_file) != 0 || _chsize(_fileno(m_file), end) != 0 ||
+                    std::fseek(m_file, end, SEEK_SET) != 0;
+        m_dataBytes = keptBytes;
     }
     const uint64_t dataBytes = std::min(m_dataBytes, kMaxChunkBytes);
     // A chunk of odd length is followed by a pad byte.

@@ -23,8 +23,9 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     // From the streaming thread, one sample at a time.
     void Write(const BYTE* data, size_t bytes);
-    // Writes the sizes and closes; false with the reason in `error`.
-    bool Finish(std::string* error);
+    // Keeps the first `keptBytes` of the data (all when more were never written), writes the
+    // sizes and closes; false with the reason in `error`.
+    bool Finish(uint64_t keptBytes, std::string* error);
     uint64_t DataBytes() const { return m_dataBytes; }
 
 private:
