@@ -8,8 +8,9 @@
 // When the rate changes during a run. Times are output (playback) times: "2s=2" means
 // "after two seconds of playback, play at 2x". A change takes effect at the first sample
 // boundary at or after its time, that is, for the sample after the one whose output stop
-// reaches it; this keys every change to sample times, so a run without a clock repeats
-// exactly. Before the first entry the rate is 1.
+// reaches it; this keys every change to sample times, so a run of the picture alone without
+// a clock repeats exactly. With sound the linked filters change where the furthest stream
+// stands, which without a clock varies from run to run. Before the first entry the rate is 1.
 class CRateSchedule {
 public:
     struct Change {
