@@ -254,10 +254,11 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("usage: UseBothInYourGraph <file> [null]\n");
         return 2;
     }
-    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(hr)) {
+        Failed("starting COM", hr);
         return 1;
     }
-    HRESULT hr = S_OK;
     {
         BothFiltersGraph both;
         hr = Build(argv[1], argc == 3, &both);
