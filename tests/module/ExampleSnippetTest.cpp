@@ -123,17 +123,45 @@ TEST(ExampleSnippetTest, TheGuideQuotesTheExampleWordForWord) {
         << "docs/graph-example.md must quote examples/UseInYourGraph.cpp";
 }
 
-// Each piece of code the README shows as taken from the example is in it as shown.
-TEST(ExampleSnippetTest, TheReadmeQuotesPiecesOfTheExampleWordForWord) {
-    const std::string example = ReadText(BuildDirPath(L"examples/UseInYourGraph.cpp"));
-    const std::string readme = ReadText(BuildDirPath(L"examples/README.md"));
-    const std::vector<std::string> pieces =
-        CodeBlocksAfter(readme, "(from `examples/UseInYourGraph.cpp`):");
-    ASSERT_EQ(2u, pieces.size()) << readme;
+// A document that shows pieces of code as taken from an example, and how many.
+struct QuotedPieces {
+    const char* name;
+    const wchar_t* document;
+    const wchar_t* example;
+    const char* marker;
+    size_t count;
+};
+
+std::ostream& operator<<(std::ostream& out, const QuotedPieces& quoted) {
+    return out << quoted.name;
+}
+
+class ExampleQuotes : public testing::TestWithParam<QuotedPieces> {};
+
+// Each piece of code a document shows as taken from an example is in it as shown.
+TEST_P(ExampleQuotes, EveryPieceIsInTheExampleWordForWord) {
+    const QuotedPieces& quoted = GetParam();
+    const std::string example = ReadText(BuildDirPath(quoted.example));
+    const std::string document = ReadText(BuildDirPath(quoted.document));
+    ASSERT_FALSE(example.empty());
+    const std::vector<std::string> pieces = CodeBlocksAfter(document, quoted.marker);
+    ASSERT_EQ(quoted.count, pieces.size()) << document;
     for (const std::string& piece : pieces) {
         EXPECT_FALSE(piece.empty());
         EXPECT_NE(std::string::npos, example.find(piece)) << piece;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ExampleQuotes,
+    testing::Values(QuotedPieces{"ReadmeFromTheVideoExample", L"examples/README.md",
+                                 L"examples/UseInYourGraph.cpp",
+                                 "(from `examples/UseInYourGraph.cpp`):", 2},
+                    QuotedPieces{"GuideFromTheExampleWithSound", L"examples/graph-example.md",
+                                 L"examples/UseBothInYourGraph.cpp",
+                                 "(from `examples/UseBothInYourGraph.cpp`):", 4}),
+    [](const testing::TestParamInfo<QuotedPieces>& param) {
+        return std::string(param.param.name);
+    });
 
 } // namespace
