@@ -18,6 +18,9 @@ namespace {
 constexpr DWORD kOutputBufferDivisor = 10;
 constexpr long kMinimumOutputBuffers = 4;
 
+// The stream type the common automation interface answers for both pins.
+constexpr LONG kAudioStreamType = 2;
+
 } // namespace
 
 CUnknown* CAudioTempo::CreateInstance(IUnknown* outer, HRESULT* phr) {
@@ -36,7 +39,8 @@ CUnknown* CAudioTempo::CreateInstance(IUnknown* outer, HRESULT* phr) {
 
 CAudioTempo::CAudioTempo(IUnknown* outer, HRESULT* phr)
     : CTransformFilter(kAudioTempoFilterName, outer, CLSID_QMAAudioTempo),
-      CPersistStream(outer, phr), CQDAVCmnImp(kAudioTempoSettingsKeyPath, phr) {
+      CPersistStream(outer, phr),
+      CRateFilterAutomation(kAudioTempoSettingsKeyPath, "CAudioTempo", kAudioStreamType, phr) {
     TraceFlags |= TRACE_THREAD_ID;
     TracePrint("\nCAudioTempo::CAudioTempo\n");
     REFERENCE_TIME start = 0;

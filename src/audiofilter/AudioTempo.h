@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "automation/QDAVCmnImp.h"
-#include "automation/ScriptDispatchImpl.h"
+#include "automation/RateFilterAutomation.h"
 #include "baseclasses/PersistStream.h"
 #include "baseclasses/TransformFilter.h"
 #include "common/Guids.h"
@@ -29,8 +28,7 @@ class CAudioTempo : public CTransformFilter,
                     public ISpecifyPropertyPages,
                     public IQMAVBase,
                     public IQMRateLinkMember,
-                    public CQDAVCmnImp,
-                    public CScriptDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
+                    public CRateFilterAutomation {
 public:
     // Creation function of the module's factory table.
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
@@ -70,25 +68,7 @@ public:
     // IQMAVBase
     STDMETHODIMP GetFilterName(BSTR* name) override;
 
-    // IQMVDynRateCtrl
-    STDMETHODIMP get_Enable(VARIANT_BOOL* enable) override;
-    STDMETHODIMP put_Enable(VARIANT_BOOL enable) override;
-    STDMETHODIMP get_Rate(double* rate) override;
-    STDMETHODIMP put_Rate(double rate) override;
-    STDMETHODIMP ResetToDefaultsEx(QMVDynRate_APILEVEL apiLevel) override;
-    STDMETHODIMP GetAdjustedDuration(LONGLONG* refTime) override;
-
-    // IQMMCommon answers of this filter.
-    STDMETHODIMP get_FilterName(BSTR* name) override;
-    STDMETHODIMP get_FilterState(LONG* state) override;
-    STDMETHODIMP get_InputPinsCount(LONG* count) override;
-    STDMETHODIMP get_OutputPinsCount(LONG* count) override;
-    STDMETHODIMP get_InputPinName(LONG index, BSTR* name) override;
-    STDMETHODIMP get_OutputPinName(LONG index, BSTR* name) override;
-    STDMETHODIMP get_IsQORLInputPinConnected(LONG index, VARIANT_BOOL* connected) override;
-    STDMETHODIMP get_IsQORLOutputPinConnected(LONG index, VARIANT_BOOL* connected) override;
-    STDMETHODIMP get_InputPinStreamType(LONG index, LONG* type) override;
-    STDMETHODIMP get_OutputPinStreamType(LONG index, LONG* type) override;
+    // IQMMCommon answers about the audio format.
     STDMETHODIMP get_InChannels(LONG index, LONG* value) override;
     STDMETHODIMP get_OutChannels(LONG index, LONG* value) override;
     STDMETHODIMP get_InBitsPerSample(LONG index, LONG* value) override;
@@ -96,11 +76,8 @@ public:
     STDMETHODIMP get_InSamplesPerSec(LONG index, LONG* value) override;
     STDMETHODIMP get_OutSamplesPerSec(LONG index, LONG* value) override;
 
-    // The filter's settings: "Enable", then "Rate".
-    HRESULT Serialize(CQKArchive* archive) override;
-
-    // The re-timing engine, for the output pin's seeking and for tests.
-    CRateEngine& Engine() { return m_engine; }
+    // The re-timing engine, for the automation answers, the output pin's seeking and tests.
+    CRateEngine& Engine() override { return m_engine; }
     CTransformInputPin* InputPin() const { return m_pInput; }
 
 protected:
@@ -113,8 +90,9 @@ protected:
     HRESULT ReadFromStream(IStream* stream) override;
     int SizeMax() override;
 
-    // Scripts reach the common automation members through the main interface's dispatch.
-    IDispatch* SecondaryDispatch() override { return static_cast<IQMMCommon*>(this); }
+    // CRateFilterAutomation: the pins, created for an answer while they are missing.
+    CBasePin* AnsweredPin(int n) override { return GetPin(n); }
+    IFilterGraph* AnsweredGraph() override { return m_pGraph; }
 
 private:
     CAudioTempo(IUnknown* outer, HRESULT* phr);

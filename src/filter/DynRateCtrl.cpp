@@ -23,6 +23,9 @@ namespace {
 constexpr size_t kAvgTimePerFrameOffset = offsetof(VIDEOINFOHEADER, AvgTimePerFrame);
 static_assert(kAvgTimePerFrameOffset == 40, "AvgTimePerFrame moved in VIDEOINFOHEADER");
 
+// The stream type the common automation interface answers for both pins.
+constexpr LONG kVideoStreamType = 1;
+
 } // namespace
 
 CUnknown* CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
@@ -32,7 +35,8 @@ CUnknown* CDynRateCtrl::CreateInstance(IUnknown* outer, HRESULT* phr) {
 
 CDynRateCtrl::CDynRateCtrl(IUnknown* outer, HRESULT* phr)
     : CTransInPlaceFilter(kFilterName, outer, CLSID_QMVDynRateCtrl, phr, true),
-      CPersistStream(outer, phr), CQDAVCmnImp(kSettingsKeyPath, phr) {
+      CPersistStream(outer, phr),
+      CRateFilterAutomation(kSettingsKeyPath, "CDynRateCtrl", kVideoStreamType, phr) {
     TraceFlags |= TRACE_THREAD_ID;
     TracePrint("\nCDynRateCtrl::CDynRateCtrl\n");
     REFERENCE_TIME start = 0;

@@ -3,8 +3,7 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
-#include "automation/QDAVCmnImp.h"
-#include "automation/ScriptDispatchImpl.h"
+#include "automation/RateFilterAutomation.h"
 #include "baseclasses/PersistStream.h"
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
@@ -20,8 +19,7 @@ class CDynRateCtrl : public CTransInPlaceFilter,
                      public ISpecifyPropertyPages,
                      public IQMAVBase,
                      public IQMRateLinkMember,
-                     public CQDAVCmnImp,
-                     public CScriptDispatchImpl<IQMVDynRateCtrl, &IID_IQMVDynRateCtrl> {
+                     public CRateFilterAutomation {
 public:
     // Creation function of the module's factory table.
     static CUnknown* CreateInstance(IUnknown* outer, HRESULT* phr);
@@ -59,25 +57,7 @@ public:
     // IQMAVBase
     STDMETHODIMP GetFilterName(BSTR* name) override;
 
-    // IQMVDynRateCtrl
-    STDMETHODIMP get_Enable(VARIANT_BOOL* enable) override;
-    STDMETHODIMP put_Enable(VARIANT_BOOL enable) override;
-    STDMETHODIMP get_Rate(double* rate) override;
-    STDMETHODIMP put_Rate(double rate) override;
-    STDMETHODIMP ResetToDefaultsEx(QMVDynRate_APILEVEL apiLevel) override;
-    STDMETHODIMP GetAdjustedDuration(LONGLONG* refTime) override;
-
-    // IQMMCommon answers of this filter.
-    STDMETHODIMP get_FilterName(BSTR* name) override;
-    STDMETHODIMP get_FilterState(LONG* state) override;
-    STDMETHODIMP get_InputPinsCount(LONG* count) override;
-    STDMETHODIMP get_OutputPinsCount(LONG* count) override;
-    STDMETHODIMP get_InputPinName(LONG index, BSTR* name) override;
-    STDMETHODIMP get_OutputPinName(LONG index, BSTR* name) override;
-    STDMETHODIMP get_IsQORLInputPinConnected(LONG index, VARIANT_BOOL* connected) override;
-    STDMETHODIMP get_IsQORLOutputPinConnected(LONG index, VARIANT_BOOL* connected) override;
-    STDMETHODIMP get_InputPinStreamType(LONG index, LONG* type) override;
-    STDMETHODIMP get_OutputPinStreamType(LONG index, LONG* type) override;
+    // IQMMCommon answers about the video format.
     STDMETHODIMP get_InWidth(LONG index, LONG* value) override;
     STDMETHODIMP get_InHeight(LONG index, LONG* value) override;
     STDMETHODIMP get_OutWidth(LONG index, LONG* value) override;
@@ -85,11 +65,9 @@ public:
     STDMETHODIMP get_InBits(LONG index, LONG* value) override;
     STDMETHODIMP get_OutBits(LONG index, LONG* value) override;
 
-    // The filter's settings: "Enable", then "Rate".
-    HRESULT Serialize(CQKArchive* archive) override;
-
-    // The re-timing engine, for the pins, the seeking pass-through and tests.
-    CRateEngine& Engine() { return m_engine; }
+    // The re-timing engine, for the automation answers, the pins, the seeking pass-through
+    // and tests.
+    CRateEngine& Engine() override { return m_engine; }
 
 protected:
     CTransformInputPin* CreateInputPin(HRESULT* phr) override;
@@ -101,8 +79,9 @@ protected:
     HRESULT ReadFromStream(IStream* stream) override;
     int SizeMax() override;
 
-    // Scripts reach the common automation members through the main interface's dispatch.
-    IDispatch* SecondaryDispatch() override { return static_cast<IQMMCommon*>(this); }
+    // CRateFilterAutomation: the pins as they are, none created for an answer.
+    CBasePin* AnsweredPin(int n) override { return ExistingPin(n); }
+    IFilterGraph* AnsweredGraph() override { return m_pGraph; }
 
 private:
     CDynRateCtrl(IUnknown* outer, HRESULT* phr);

@@ -1,3 +1,5 @@
+// Each DLL of the project loaded into the test: its class objects, aggregation, its unload
+// answer and its trace switch.
 #include <windows.h>
 #include <strmif.h>
 #include <uuids.h>
@@ -36,10 +38,13 @@ private:
     LONG m_refs = 1;
 };
 
-// The built module loaded into this process.
-class ModuleEntryTest : public testing::Test {
+// The module of the row loaded into this process.
+class ModuleEntryTest : public testing::TestWithParam<const ModuleUnderTest*> {
 protected:
     void SetUp() override { ASSERT_TRUE(m_module.Ok()); }
+
+    const ModuleUnderTest& Module() const { return *GetParam(); }
+    const CLSID& Filter() const { return *FilterClass(Module()).clsid; }
 
     ComPtr<IClassFactory> Factory(REFCLSID clsid) {
         ComPtr<IClassFactory> factory;
@@ -47,11 +52,11 @@ protected:
         return factory;
     }
 
-    LoadedModule m_module{BuiltModulePath()};
+    LoadedModule m_module{ModulePath(Module())};
 };
 
-TEST_F(ModuleEntryTest, EveryServedClassIsCreatedThroughItsFactory) {
-    for (const ServedClass& served : kServedClasses) {
+TEST_P(ModuleEntryTest, EveryServedClassIsCreatedThroughItsFactory) {
+    for (const ServedClass& served : Module().classes) {
         SCOPED_TRACE(testing::Message() << served.name);
         ComPtr<IClassFactory> factory = Factory(*served.clsid);
         ASSERT_NE(nullptr, factory);
@@ -61,37 +66,58 @@ TEST_F(ModuleEntryTest, EveryServedClassIsCreatedThroughItsFactory) {
     }
 }
 
-TEST_F(ModuleEntryTest, FilterFactoryMakesTheFilter) {
+TEST_P(ModuleEntryTest, FilterFactoryMakesTheFilterWithTheRateInterface) {
     ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(S_OK, Factory(CLSID_QMVDynRateCtrl)->CreateInstance(nullptr, IID_PPV_ARGS(&filter)));
+    ASSERT_EQ(S_OK, Factory(Filter())->CreateInstance(nullptr, IID_PPV_ARGS(&filter)));
     CLSID clsid = GUID_NULL;
     ASSERT_EQ(S_OK, filter->GetClassID(&clsid));
-    EXPECT_EQ(CLSID_QMVDynRateCtrl, clsid);
+    EXPECT_EQ(Filter(), clsid);
+    ComPtr<IQMVDynRateCtrl> rate;
+    ASSERT_EQ(S_OK, filter.As(&rate));
+    EXPECT_EQ(S_OK, rate->put_Rate(2.0));
+    EXPECT_EQ(S_FALSE, rate->put_Rate(20.0));
+    ComPtr<IQMMCommon> common;
+    EXPECT_EQ(S_OK, filter.As(&common));
 }
 
-TEST_F(ModuleEntryTest, ClassObjectAnswersOnlyTheFactoryInterfaces) {
-    ComPtr<IUnknown> unknown;
-    ASSERT_EQ(S_OK, m_module.GetClassObject(CLSID_DynRateAboutPage, IID_PPV_ARGS(&unknown)));
-    ComPtr<IClassFactory> factory;
-    EXPECT_EQ(S_OK, unknown.As(&factory));
+TEST_P(ModuleEntryTest, ClassObjectAnswersOnlyTheFactoryInterfaces) {
+    for (const ServedClass& served : Module().classes) {
+        SCOPED_TRACE(testing::Message() << served.name);
+        ComPtr<IUnknown> unknown;
+        ASSERT_EQ(S_OK, m_module.GetClassObject(*served.clsid, IID_PPV_ARGS(&unknown)));
+        ComPtr<IClassFactory> factory;
+        EXPECT_EQ(S_OK, unknown.As(&factory));
 
-    void* object = kStale;
-    EXPECT_EQ(E_NOINTERFACE,
-              m_module.GetClassObject(CLSID_DynRateAboutPage, IID_IDispatch, &object));
-    EXPECT_EQ(nullptr, object);
+        void* object = kStale;
+        EXPECT_EQ(E_NOINTERFACE, m_module.GetClassObject(*served.clsid, IID_IDispatch, &object));
+        EXPECT_EQ(nullptr, object);
+    }
 }
 
-TEST_F(ModuleEntryTest, OtherClassesAreNotAvailable) {
+// The other modules' classes and anything else belong to other servers.
+TEST_P(ModuleEntryTest, OtherClassesAreNotAvailable) {
     for (const CLSID* clsid : {&GUID_NULL, &CLSID_FilterGraph, &CLSID_VideoProcessorCategory}) {
         void* object = kStale;
         EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE,
                   m_module.GetClassObject(*clsid, IID_IClassFactory, &object));
         EXPECT_EQ(nullptr, object);
     }
+    for (const ModuleUnderTest* other : kModulesUnderTest) {
+        if (other == GetParam()) {
+            continue;
+        }
+        for (const ServedClass& served : other->classes) {
+            SCOPED_TRACE(testing::Message() << served.name);
+            void* object = kStale;
+            EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE,
+                      m_module.GetClassObject(*served.clsid, IID_IClassFactory, &object));
+            EXPECT_EQ(nullptr, object);
+        }
+    }
 }
 
-TEST_F(ModuleEntryTest, AggregationHandsOutTheInnerUnknownOnly) {
-    for (const ServedClass& served : kServedClasses) {
+TEST_P(ModuleEntryTest, AggregationHandsOutTheInnerUnknownOnly) {
+    for (const ServedClass& served : Module().classes) {
         SCOPED_TRACE(testing::Message() << served.name);
         ComPtr<IClassFactory> factory = Factory(*served.clsid);
         ASSERT_NE(nullptr, factory);
@@ -118,9 +144,9 @@ TEST_F(ModuleEntryTest, AggregationHandsOutTheInnerUnknownOnly) {
     }
 }
 
-TEST_F(ModuleEntryTest, CanUnloadOnlyWithoutObjectsAndServerLocks) {
+TEST_P(ModuleEntryTest, CanUnloadOnlyWithoutObjectsAndServerLocks) {
     EXPECT_EQ(S_OK, m_module.CanUnloadNow());
-    ComPtr<IClassFactory> factory = Factory(CLSID_QMVDynRateCtrl);
+    ComPtr<IClassFactory> factory = Factory(Filter());
     ASSERT_NE(nullptr, factory);
     EXPECT_EQ(S_FALSE, m_module.CanUnloadNow());
 
@@ -132,19 +158,22 @@ TEST_F(ModuleEntryTest, CanUnloadOnlyWithoutObjectsAndServerLocks) {
     filter.Reset();
     EXPECT_EQ(S_FALSE, m_module.CanUnloadNow());
 
-    ASSERT_EQ(S_OK, Factory(CLSID_QMVDynRateCtrl)->LockServer(FALSE));
+    ASSERT_EQ(S_OK, Factory(Filter())->LockServer(FALSE));
     EXPECT_EQ(S_OK, m_module.CanUnloadNow());
 }
 
-// A copy of the built module under its own name, so that this process loads it afresh.
+INSTANTIATE_TEST_SUITE_P(EveryModule, ModuleEntryTest, testing::ValuesIn(kModulesUnderTest),
+                         ModuleTestName);
+
+// A copy of the module under its own name, so that this process loads it afresh.
 class FreshModuleCopy {
 public:
-    FreshModuleCopy() {
+    explicit FreshModuleCopy(const ModuleUnderTest& module) {
         wchar_t folder[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, folder);
         m_path =
             std::wstring(folder) + L"qmvfresh_" + std::to_wstring(GetCurrentProcessId()) + L".dll";
-        m_copied = CopyFileW(BuiltModulePath().c_str(), m_path.c_str(), FALSE) != FALSE;
+        m_copied = CopyFileW(ModulePath(module).c_str(), m_path.c_str(), FALSE) != FALSE;
     }
     ~FreshModuleCopy() { DeleteFileW(m_path.c_str()); }
     FreshModuleCopy(const FreshModuleCopy&) = delete;
@@ -158,15 +187,18 @@ private:
     bool m_copied = false;
 };
 
+using ModuleTraceSwitch = testing::TestWithParam<const ModuleUnderTest*>;
+
 // Nothing but bookkeeping happens under the loader lock: the trace switch is read when the
 // module is first used, so a switch set after the load still counts.
-TEST(ModuleTraceSwitch, IsReadAtTheFirstClassObjectRequestNotAtLoad) {
+TEST_P(ModuleTraceSwitch, IsReadAtTheFirstClassObjectRequestNotAtLoad) {
+    const ModuleUnderTest& row = *GetParam();
     const wchar_t traceFile[] = L"c:\\QORLTrace.txt";
     DeleteFileW(traceFile);
-    FreshModuleCopy copy;
+    FreshModuleCopy copy(row);
     ASSERT_TRUE(copy.Copied());
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, row.settingsKey, 0, nullptr, 0,
                                              KEY_ALL_ACCESS, nullptr, &key, nullptr));
     RegDeleteValueW(key, L"TraceFlags");
     {
@@ -177,7 +209,7 @@ TEST(ModuleTraceSwitch, IsReadAtTheFirstClassObjectRequestNotAtLoad) {
                   RegSetValueExW(key, L"TraceFlags", 0, REG_DWORD,
                                  reinterpret_cast<const BYTE*>(&fileTracing), sizeof(fileTracing)));
         ComPtr<IClassFactory> factory;
-        ASSERT_EQ(S_OK, module.GetClassObject(CLSID_QMVDynRateCtrl, IID_PPV_ARGS(&factory)));
+        ASSERT_EQ(S_OK, module.GetClassObject(*FilterClass(row).clsid, IID_PPV_ARGS(&factory)));
         ComPtr<IBaseFilter> filter;
         EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_PPV_ARGS(&filter)));
         filter.Reset();
@@ -188,7 +220,10 @@ TEST(ModuleTraceSwitch, IsReadAtTheFirstClassObjectRequestNotAtLoad) {
     RegCloseKey(key);
     const std::string text = ReadFileBytes(traceFile);
     DeleteFileW(traceFile);
-    EXPECT_NE(std::string::npos, text.find("CDynRateCtrl::CreateInstance")) << text;
+    EXPECT_NE(std::string::npos, text.find(row.creationTrace)) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryModule, ModuleTraceSwitch, testing::ValuesIn(kModulesUnderTest),
+                         ModuleTestName);
 
 } // namespace

@@ -1,3 +1,5 @@
+// regsvr32 and regsvr32 /u of each built DLL, checked through the platform's COM, filter
+// mapper, enumerators and graph.
 #include <windows.h>
 #include <strmif.h>
 #include <oleauto.h>
@@ -22,14 +24,6 @@ EXTERN_C const CLSID CLSID_NullRenderer;
 
 namespace {
 
-// The version-independent name, then the versioned one.
-const wchar_t* const kFilterProgIds[] = {L"QMVDynRateCtrl.DynRateCtrl",
-                                         L"QMVDynRateCtrl.DynRateCtrl.1"};
-
-const ServedClass& Filter() {
-    return kServedClasses[0];
-}
-
 bool EndsWith(const std::wstring& text, const std::wstring& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -49,8 +43,11 @@ std::wstring ClassKey(REFCLSID clsid) {
     return L"CLSID\\" + GuidText(clsid);
 }
 
-// The built module registered with regsvr32 for the test, and unregistered after it.
-class RegisteredModuleTest : public testing::Test {
+// 0x200000: a filter that changes the rate is never one that intelligent connect should pick.
+constexpr DWORD kFilterMerit = MERIT_DO_NOT_USE;
+
+// The module of the row registered with regsvr32 for the test, and unregistered after it.
+class RegisteredModuleTest : public testing::TestWithParam<const ModuleUnderTest*> {
 protected:
     void SetUp() override {
         ASSERT_FALSE(m_path.empty());
@@ -58,11 +55,14 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(0u, RunRegsvr32(m_path, true)); }
 
-    const std::wstring m_path = BuiltModulePath();
+    const ModuleUnderTest& Module() const { return *GetParam(); }
+    const ServedClass& Filter() const { return FilterClass(Module()); }
+
+    const std::wstring m_path = ModulePath(Module());
 };
 
-TEST_F(RegisteredModuleTest, EveryClassIsAnInprocServerOfTheModule) {
-    for (const ServedClass& served : kServedClasses) {
+TEST_P(RegisteredModuleTest, EveryClassIsAnInprocServerOfTheModule) {
+    for (const ServedClass& served : Module().classes) {
         SCOPED_TRACE(testing::Message() << served.name);
         const std::wstring key = ClassKey(*served.clsid);
         EXPECT_EQ(served.name, ReadKeyText(HKEY_CLASSES_ROOT, key, nullptr));
@@ -73,8 +73,8 @@ TEST_F(RegisteredModuleTest, EveryClassIsAnInprocServerOfTheModule) {
     }
 }
 
-TEST_F(RegisteredModuleTest, EveryClassIsCreatedThroughCom) {
-    for (const ServedClass& served : kServedClasses) {
+TEST_P(RegisteredModuleTest, EveryClassIsCreatedThroughCom) {
+    for (const ServedClass& served : Module().classes) {
         SCOPED_TRACE(testing::Message() << served.name);
         ComPtr<IUnknown> object;
         EXPECT_EQ(S_OK, CoCreateInstance(*served.clsid, nullptr, CLSCTX_INPROC_SERVER, *served.iid,
@@ -84,37 +84,39 @@ TEST_F(RegisteredModuleTest, EveryClassIsCreatedThroughCom) {
 }
 
 // Script hosts find the class by either name; the class names the versioned one.
-TEST_F(RegisteredModuleTest, BothProgIdsNameTheFilterClass) {
-    const std::wstring clsid = GuidText(*Filter().clsid);
-    for (const wchar_t* progId : kFilterProgIds) {
+TEST_P(RegisteredModuleTest, BothProgIdsNameTheFilterClass) {
+    const CLSID& filter = *Filter().clsid;
+    const std::wstring clsid = GuidText(filter);
+    const auto& progIds = Module().progIds;
+    for (const wchar_t* progId : progIds) {
         SCOPED_TRACE(progId);
         CLSID found = {};
         ASSERT_EQ(S_OK, CLSIDFromProgID(progId, &found));
-        EXPECT_EQ(*Filter().clsid, found);
+        EXPECT_EQ(filter, found);
         EXPECT_EQ(clsid,
                   ReadKeyText(HKEY_CLASSES_ROOT, std::wstring(progId) + L"\\CLSID", nullptr));
+        EXPECT_EQ(Filter().name, ReadKeyText(HKEY_CLASSES_ROOT, progId, nullptr));
     }
-    EXPECT_EQ(
-        kFilterProgIds[1],
-        ReadKeyText(HKEY_CLASSES_ROOT, std::wstring(kFilterProgIds[0]) + L"\\CurVer", nullptr));
-    const std::wstring key = ClassKey(*Filter().clsid);
-    EXPECT_EQ(kFilterProgIds[1], ReadKeyText(HKEY_CLASSES_ROOT, key + L"\\ProgID", nullptr));
-    EXPECT_EQ(kFilterProgIds[0],
+    EXPECT_EQ(progIds[1],
+              ReadKeyText(HKEY_CLASSES_ROOT, std::wstring(progIds[0]) + L"\\CurVer", nullptr));
+    const std::wstring key = ClassKey(filter);
+    EXPECT_EQ(progIds[1], ReadKeyText(HKEY_CLASSES_ROOT, key + L"\\ProgID", nullptr));
+    EXPECT_EQ(progIds[0],
               ReadKeyText(HKEY_CLASSES_ROOT, key + L"\\VersionIndependentProgID", nullptr));
     LPOLESTR progId = nullptr;
-    ASSERT_EQ(S_OK, ProgIDFromCLSID(*Filter().clsid, &progId));
-    EXPECT_STREQ(kFilterProgIds[1], progId);
+    ASSERT_EQ(S_OK, ProgIDFromCLSID(filter, &progId));
+    EXPECT_STREQ(progIds[1], progId);
     CoTaskMemFree(progId);
 }
 
-TEST_F(RegisteredModuleTest, TypeLibraryIsRegisteredAtTheModule) {
+TEST_P(RegisteredModuleTest, TypeLibraryIsRegisteredAtTheModule) {
     EXPECT_EQ(0, _wcsicmp(m_path.c_str(), RegisteredTypeLibraryPath().c_str()));
     const std::wstring interfaceKey = L"Interface\\" + GuidText(IID_IQMVDynRateCtrl) + L"\\TypeLib";
     EXPECT_EQ(GuidText(LIBID_QMVDynRateCtrlLib),
               ReadKeyText(HKEY_CLASSES_ROOT, interfaceKey, nullptr));
 }
 
-TEST_F(RegisteredModuleTest, FilterIsListedInTheGeneralCategoryUnderItsClassId) {
+TEST_P(RegisteredModuleTest, FilterIsListedInTheGeneralCategoryUnderItsClassId) {
     const std::vector<Listing> listings = ListingsOf(CLSID_LegacyAmFilterCategory, *Filter().clsid);
     ASSERT_EQ(1u, listings.size());
     EXPECT_TRUE(EndsWith(listings[0].displayName, L"\\" + GuidText(*Filter().clsid)))
@@ -122,9 +124,14 @@ TEST_F(RegisteredModuleTest, FilterIsListedInTheGeneralCategoryUnderItsClassId) 
     EXPECT_EQ(Filter().name, listings[0].friendlyName);
 }
 
-TEST_F(RegisteredModuleTest, FilterIsListedInTheVideoProcessorCategoryUnderItsClassIdString) {
+// The maker's one category is for video processors: the video filter is listed there under
+// its class id string, the audio filter is not.
+TEST_P(RegisteredModuleTest, FilterIsListedInTheMakersCategoryOnlyWhenItProcessesVideo) {
     const std::vector<Listing> listings = ListingsOf(CLSID_VideoProcessorCategory, *Filter().clsid);
-    ASSERT_EQ(1u, listings.size());
+    ASSERT_EQ(Module().inMakerCategory ? 1u : 0u, listings.size());
+    if (!Module().inMakerCategory) {
+        return;
+    }
     EXPECT_TRUE(EndsWith(listings[0].displayName, L"\\" + GuidText(*Filter().clsid)))
         << listings[0].displayName;
     EXPECT_EQ(Filter().name, listings[0].friendlyName);
@@ -136,13 +143,11 @@ TEST_F(RegisteredModuleTest, FilterIsListedInTheVideoProcessorCategoryUnderItsCl
     EXPECT_EQ(0x200000u, categories[0].merit);
 }
 
-// 0x200000: a rate-changing filter is never one that intelligent connect should pick.
-constexpr DWORD kFilterMerit = MERIT_DO_NOT_USE;
-
-TEST_F(RegisteredModuleTest, FilterMapperOffersTheFilterForVideoAtItsMerit) {
-    EXPECT_GE(MatchCount(*Filter().clsid, MEDIATYPE_Video, kFilterMerit), 1);
-    EXPECT_EQ(0, MatchCount(*Filter().clsid, MEDIATYPE_Video, kFilterMerit + 1));
-    EXPECT_EQ(0, MatchCount(*Filter().clsid, MEDIATYPE_Audio, kFilterMerit));
+TEST_P(RegisteredModuleTest, FilterMapperOffersTheFilterForItsMediaAtItsMeritOnly) {
+    const CLSID& filter = *Filter().clsid;
+    EXPECT_EQ(1, MatchCount(filter, *Module().mediaType, kFilterMerit));
+    EXPECT_EQ(0, MatchCount(filter, *Module().mediaType, kFilterMerit + 1));
+    EXPECT_EQ(0, MatchCount(filter, *Module().otherMediaType, kFilterMerit));
 }
 
 // Whether the graph holds a filter of the class.
@@ -161,8 +166,11 @@ bool GraphHolds(IGraphBuilder* graph, REFCLSID clsid) {
     return false;
 }
 
-TEST_F(RegisteredModuleTest, RenderingAFileDoesNotInsertTheFilter) {
-    for (const wchar_t* clip : {L"rgb24.avi", L"yuy2.avi"}) {
+TEST_P(RegisteredModuleTest, RenderingAFileDoesNotInsertTheFilter) {
+    for (const wchar_t* clip : Module().renderedClips) {
+        if (clip == nullptr) {
+            continue;
+        }
         SCOPED_TRACE(testing::Message() << clip);
         const std::wstring path = TestMediaPath(clip);
         ASSERT_FALSE(path.empty());
@@ -181,19 +189,22 @@ TEST_F(RegisteredModuleTest, RenderingAFileDoesNotInsertTheFilter) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EveryModule, RegisteredModuleTest, testing::ValuesIn(kModulesUnderTest),
+                         ModuleTestName);
+
 // A filter's rate control, created through the loaded module without COM's registry.
-ComPtr<IQMVDynRateCtrl> CreateRateControl(const LoadedModule& module) {
+ComPtr<IQMVDynRateCtrl> CreateRateControl(const LoadedModule& module, REFCLSID filter) {
     ComPtr<IClassFactory> factory;
     ComPtr<IQMVDynRateCtrl> control;
-    if (SUCCEEDED(module.GetClassObject(CLSID_QMVDynRateCtrl, IID_PPV_ARGS(&factory)))) {
+    if (SUCCEEDED(module.GetClassObject(filter, IID_PPV_ARGS(&factory)))) {
         factory->CreateInstance(nullptr, IID_PPV_ARGS(&control));
     }
     return control;
 }
 
 // Saves non-default settings through a filter and puts a subtree below the settings key.
-void SaveNonDefaultSettings(const LoadedModule& module) {
-    ComPtr<IQMVDynRateCtrl> control = CreateRateControl(module);
+void SaveNonDefaultSettings(const LoadedModule& module, const ModuleUnderTest& row) {
+    ComPtr<IQMVDynRateCtrl> control = CreateRateControl(module, *FilterClass(row).clsid);
     ASSERT_NE(nullptr, control);
     ASSERT_EQ(S_OK, control->put_Rate(2.5));
     ASSERT_EQ(S_OK, control->put_Enable(VARIANT_FALSE));
@@ -202,7 +213,7 @@ void SaveNonDefaultSettings(const LoadedModule& module) {
     ASSERT_EQ(S_OK, common->CommitSettings());
 
     HKEY deeper = nullptr;
-    const std::wstring deeperPath = std::wstring(kSettingsKey) + L"\\Sub\\Deeper";
+    const std::wstring deeperPath = std::wstring(row.settingsKey) + L"\\Sub\\Deeper";
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, deeperPath.c_str(), 0, nullptr, 0,
                                              KEY_WRITE, nullptr, &deeper, nullptr));
     const DWORD value = 7;
@@ -213,18 +224,29 @@ void SaveNonDefaultSettings(const LoadedModule& module) {
 
 // Removes the saved settings however the test ends, so that other tests in this prefix
 // start from the defaults.
-struct SettingsCleanup {
-    ~SettingsCleanup() { RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey); }
+class SettingsCleanup {
+public:
+    explicit SettingsCleanup(const wchar_t* key) : m_key(key) {}
+    ~SettingsCleanup() { RegDeleteTreeW(HKEY_CURRENT_USER, m_key); }
+    SettingsCleanup(const SettingsCleanup&) = delete;
+    SettingsCleanup& operator=(const SettingsCleanup&) = delete;
+
+private:
+    const wchar_t* m_key;
 };
 
-TEST(UnregistrationTest, RemovesEveryRegistrationAndTheSavedSettings) {
-    const SettingsCleanup cleanup;
-    const std::wstring path = BuiltModulePath();
+using UnregistrationTest = testing::TestWithParam<const ModuleUnderTest*>;
+
+TEST_P(UnregistrationTest, RemovesEveryRegistrationAndTheSavedSettings) {
+    const ModuleUnderTest& row = *GetParam();
+    const CLSID& filter = *FilterClass(row).clsid;
+    const SettingsCleanup cleanup(row.settingsKey);
+    const std::wstring path = ModulePath(row);
     const LoadedModule module(path);
     ASSERT_TRUE(module.Ok());
     ASSERT_EQ(0u, RunRegsvr32(path, false));
-    SaveNonDefaultSettings(module);
-    ComPtr<IQMVDynRateCtrl> loaded = CreateRateControl(module);
+    SaveNonDefaultSettings(module, row);
+    ComPtr<IQMVDynRateCtrl> loaded = CreateRateControl(module, filter);
     ASSERT_NE(nullptr, loaded);
     double rate = 0.0;
     ASSERT_EQ(S_OK, loaded->get_Rate(&rate));
@@ -233,20 +255,22 @@ TEST(UnregistrationTest, RemovesEveryRegistrationAndTheSavedSettings) {
 
     ASSERT_EQ(0u, RunRegsvr32(path, true));
 
-    for (const ServedClass& served : kServedClasses) {
+    for (const ServedClass& served : row.classes) {
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey(*served.clsid))) << served.name;
     }
-    EXPECT_TRUE(ListingsOf(CLSID_LegacyAmFilterCategory, *Filter().clsid).empty());
-    EXPECT_TRUE(ListingsOf(CLSID_VideoProcessorCategory, *Filter().clsid).empty());
+    EXPECT_TRUE(ListingsOf(CLSID_LegacyAmFilterCategory, filter).empty());
+    EXPECT_TRUE(ListingsOf(CLSID_VideoProcessorCategory, filter).empty());
+    EXPECT_EQ(0, MatchCount(filter, *row.mediaType, kFilterMerit));
+    // With no other module of the library registered, the library's registration goes too.
     EXPECT_EQ(L"", RegisteredTypeLibraryPath());
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"TypeLib\\" + GuidText(LIBID_QMVDynRateCtrlLib)));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(IID_IQMVDynRateCtrl)));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
-    for (const wchar_t* progId : kFilterProgIds) {
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, row.settingsKey));
+    for (const wchar_t* progId : row.progIds) {
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, progId)) << progId;
     }
 
-    ComPtr<IQMVDynRateCtrl> control = CreateRateControl(module);
+    ComPtr<IQMVDynRateCtrl> control = CreateRateControl(module, filter);
     ASSERT_NE(nullptr, control);
     VARIANT_BOOL enable = VARIANT_FALSE;
     EXPECT_EQ(S_OK, control->get_Enable(&enable));
@@ -254,6 +278,15 @@ TEST(UnregistrationTest, RemovesEveryRegistrationAndTheSavedSettings) {
     EXPECT_EQ(S_OK, control->get_Rate(&rate));
     EXPECT_EQ(1.0, rate);
 }
+
+TEST_P(UnregistrationTest, SucceedsWhenNothingIsRegistered) {
+    const std::wstring path = ModulePath(*GetParam());
+    ASSERT_EQ(0u, RunRegsvr32(path, true));
+    EXPECT_EQ(0u, RunRegsvr32(path, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModule, UnregistrationTest, testing::ValuesIn(kModulesUnderTest),
+                         ModuleTestName);
 
 // Another filter of the family, listed in the maker's category through the platform's mapper
 // for as long as the object lives; the category goes with the last of them.
@@ -293,9 +326,10 @@ private:
 };
 
 // The maker's category leaves with its last filter, and stays, listed with its name, while
-// another filter of the family is still in it.
-TEST(UnregistrationTest, RemovesTheCategoryWithItsLastFilter) {
-    const std::wstring path = BuiltModulePath();
+// another filter of the family is still in it. Only the video module lists a filter there.
+TEST(VideoModuleUnregistrationTest, RemovesTheMakersCategoryWithItsLastFilter) {
+    const std::wstring path = ModulePath(kDynRateModuleUnderTest);
+    const CLSID& filter = *FilterClass(kDynRateModuleUnderTest).clsid;
     for (const bool otherFilterListed : {false, true}) {
         SCOPED_TRACE(otherFilterListed ? "another filter listed" : "no other filter");
         ASSERT_EQ(0u, RunRegsvr32(path, false));
@@ -305,7 +339,7 @@ TEST(UnregistrationTest, RemovesTheCategoryWithItsLastFilter) {
         }
         ASSERT_EQ(0u, RunRegsvr32(path, true));
 
-        EXPECT_TRUE(ListingsOf(CLSID_VideoProcessorCategory, *Filter().clsid).empty());
+        EXPECT_TRUE(ListingsOf(CLSID_VideoProcessorCategory, filter).empty());
         EXPECT_EQ(otherFilterListed,
                   KeyExists(HKEY_CLASSES_ROOT, ClassKey(CLSID_VideoProcessorCategory)));
         const std::vector<Listing> categories =
@@ -317,12 +351,6 @@ TEST(UnregistrationTest, RemovesTheCategoryWithItsLastFilter) {
                       ListingsOf(CLSID_VideoProcessorCategory, OtherListedFilter::kClsid).size());
         }
     }
-}
-
-TEST(UnregistrationTest, SucceedsWhenNothingIsRegistered) {
-    const std::wstring path = BuiltModulePath();
-    ASSERT_EQ(0u, RunRegsvr32(path, true));
-    EXPECT_EQ(0u, RunRegsvr32(path, true));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
-// The version resource that the shell's file properties and installers read from the DLL.
+// The version resource that the shell's file properties and installers read from each DLL:
+// the project's version, the module's own names.
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/ModuleVersion.h"
-#include "support/ModuleFiles.h"
+#include "module/ServedClasses.h"
 
 namespace {
 
@@ -14,8 +16,11 @@ std::wstring Wide(const char* text) {
     return std::wstring(text, text + strlen(text));
 }
 
-TEST(VersionResourceTest, CarriesTheFileAndProductVersionTheMakerAndADescription) {
-    const std::wstring path = BuiltModulePath();
+using VersionResourceTest = testing::TestWithParam<const ModuleUnderTest*>;
+
+TEST_P(VersionResourceTest, CarriesTheProjectVersionTheMakerAndTheModulesOwnNames) {
+    const ModuleUnderTest& module = *GetParam();
+    const std::wstring path = ModulePath(module);
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
     ASSERT_NE(0u, size);
@@ -35,21 +40,24 @@ TEST(VersionResourceTest, CarriesTheFileAndProductVersionTheMakerAndADescription
 
     const struct {
         const wchar_t* name;
-        const char* value;
-    } strings[] = {{L"CompanyName", QMV_MAKER_NAME},
-                   {L"FileDescription", QMV_MODULE_DESCRIPTION},
-                   {L"FileVersion", QMV_VERSION_TEXT},
-                   {L"ProductVersion", QMV_VERSION_TEXT},
-                   {L"OriginalFilename", "QMVDynRateCtrl.dll"}};
+        std::wstring value;
+    } strings[] = {
+        {L"CompanyName", Wide(QMV_MAKER_NAME)},      {L"FileDescription", Wide(module.description)},
+        {L"ProductName", Wide(module.description)},  {L"FileVersion", Wide(QMV_VERSION_TEXT)},
+        {L"ProductVersion", Wide(QMV_VERSION_TEXT)}, {L"InternalName", Wide(module.internalName)},
+        {L"OriginalFilename", module.fileName}};
     for (const auto& entry : strings) {
-        SCOPED_TRACE(testing::Message() << entry.value);
+        SCOPED_TRACE(testing::Message() << entry.name);
         const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + entry.name;
         wchar_t* value = nullptr;
         UINT length = 0;
         ASSERT_TRUE(
             VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length));
-        EXPECT_EQ(Wide(entry.value), std::wstring(value));
+        EXPECT_EQ(entry.value, std::wstring(value));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryModule, VersionResourceTest, testing::ValuesIn(kModulesUnderTest),
+                         ModuleTestName);
 
 } // namespace
