@@ -10,6 +10,7 @@
 #include "baseclasses/TransformFilter.h"
 #include "common/Guids.h"
 #include "media/AudioFormat.h"
+#include "retiming/GraphRateLink.h"
 #include "retiming/IQMRateLinkMember.h"
 #include "retiming/RateEngine.h"
 #include "tempo/TempoStretcher.h"
@@ -61,6 +62,7 @@ public:
     STDMETHODIMP GetLinkRole(QMRateLinkRole* role) override;
     STDMETHODIMP GetRateLink(IQMRateLink** link) override;
     STDMETHODIMP SetRateLink(IQMRateLink* link) override;
+    STDMETHODIMP GetRateSettings(VARIANT_BOOL* enable, double* rate) override;
 
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
@@ -101,7 +103,7 @@ private:
     // start, and the first output sample is marked as a discontinuity.
     void ResetStretcher();
     // Links with the graph's other rate filters; alone when there are none.
-    void LinkWithGraph();
+    void LinkWithGraph(LinkSettingsFrom settingsFrom);
 
     // Where the stretcher's rate changes within one input sample: from frame `frame` on.
     struct RateStep {

@@ -8,6 +8,7 @@
 #include "baseclasses/TransInPlaceFilter.h"
 #include "common/Guids.h"
 #include "platform/WorkerThread.h"
+#include "retiming/GraphRateLink.h"
 #include "retiming/IQMRateLinkMember.h"
 #include "retiming/RateEngine.h"
 
@@ -50,6 +51,7 @@ public:
     STDMETHODIMP GetLinkRole(QMRateLinkRole* role) override;
     STDMETHODIMP GetRateLink(IQMRateLink** link) override;
     STDMETHODIMP SetRateLink(IQMRateLink* link) override;
+    STDMETHODIMP GetRateSettings(VARIANT_BOOL* enable, double* rate) override;
 
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
@@ -98,7 +100,7 @@ private:
     HRESULT ReadConnectionFormat(CBasePin* pin, LONG index, FormatField field, LONG* value);
 
     // Links with the graph's other rate filters; alone when there are none.
-    void LinkWithGraph();
+    void LinkWithGraph(LinkSettingsFrom settingsFrom);
 
     CRateEngine m_engine;
     CWorkerThread m_qualityThread;

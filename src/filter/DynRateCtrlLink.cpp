@@ -11,7 +11,8 @@ STDMETHODIMP CDynRateCtrl::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
         m_engine.Unlink();
         return S_OK;
     }
-    LinkWithGraph();
+    // Joining, it takes the settings of the rate filters already there.
+    LinkWithGraph(LinkSettingsFrom::GraphMembers);
     return S_OK;
 }
 
@@ -22,18 +23,19 @@ STDMETHODIMP CDynRateCtrl::Pause() {
         starting = m_State == State_Stopped;
     }
     if (starting) {
-        LinkWithGraph();
+        LinkWithGraph(LinkSettingsFrom::Self);
     }
     return CTransInPlaceFilter::Pause();
 }
 
 // A graph that cannot be searched leaves the filter as it was: it still re-times alone.
-void CDynRateCtrl::LinkWithGraph() {
+void CDynRateCtrl::LinkWithGraph(LinkSettingsFrom settingsFrom) {
     IFilterGraph* graph = GetFilterGraph();
     if (graph == nullptr) {
         return;
     }
-    const HRESULT hr = LinkWithGraphMembers(graph, this, QMRateLinkRole_Video, m_engine);
+    const HRESULT hr =
+        LinkWithGraphMembers(graph, this, QMRateLinkRole_Video, m_engine, settingsFrom);
     if (FAILED(hr)) {
         TracePrint("\nCDynRateCtrl::LinkWithGraph failed 0x%08lX", static_cast<unsigned long>(hr));
     }
@@ -57,4 +59,12 @@ STDMETHODIMP CDynRateCtrl::SetRateLink(IQMRateLink* link) {
         return S_OK;
     }
     return m_engine.Link(link);
+}
+
+STDMETHODIMP CDynRateCtrl::GetRateSettings(VARIANT_BOOL* enable, double* rate) {
+    RETURN_HR_IF_NULL(E_POINTER, enable);
+    RETURN_HR_IF_NULL(E_POINTER, rate);
+    *enable = m_engine.GetEnable();
+    *rate = m_engine.GetRate();
+    return S_OK;
 }

@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include "common/Guids.h"
+#include "common/RateRange.h"
 #include "platform/ComBoundary.h"
 #include "platform/ResultMacros.h"
 #include "retiming/RateLink.h"
@@ -64,9 +65,10 @@ void RemoveVideoMembersIfMany(std::vector<GraphMember>* others, QMRateLinkRole r
     }
 }
 
-// A link one of the members holds, else the engine's own, else a new one with its settings.
+// A link one of the members holds, else the engine's own, else a new one with the settings
+// `settingsFrom` names.
 HRESULT ChooseLink(const std::vector<GraphMember>& others, CRateEngine& engine,
-                   ComPtr<IQMRateLink>* link) {
+                   LinkSettingsFrom settingsFrom, ComPtr<IQMRateLink>* link) {
     for (const GraphMember& other : others) {
         if (other.link != nullptr) {
             *link = other.link;
@@ -77,13 +79,18 @@ HRESULT ChooseLink(const std::vector<GraphMember>& others, CRateEngine& engine,
     if (*link != nullptr) {
         return S_OK;
     }
-    return CRateLink::Create(engine.GetEnable(), engine.GetRate(), link);
+    VARIANT_BOOL enable = engine.GetEnable();
+    double rate = engine.GetRate();
+    if (settingsFrom == LinkSettingsFrom::GraphMembers) {
+        RETURN_IF_FAILED(others.front().member->GetRateSettings(&enable, &rate));
+    }
+    return CRateLink::Create(enable, PlayableRate(rate), link);
 }
 
 } // namespace
 
 HRESULT LinkWithGraphMembers(IFilterGraph* graph, IQMRateLinkMember* self, QMRateLinkRole role,
-                             CRateEngine& engine) {
+                             CRateEngine& engine, LinkSettingsFrom settingsFrom) {
     RETURN_HR_IF_NULL(E_POINTER, graph);
     std::vector<GraphMember> others;
     RETURN_IF_FAILED(FindOtherMembers(graph, self, &others));
@@ -95,7 +102,7 @@ HRESULT LinkWithGraphMembers(IFilterGraph* graph, IQMRateLinkMember* self, QMRat
         return S_FALSE;
     }
     ComPtr<IQMRateLink> link;
-    RETURN_IF_FAILED(ChooseLink(others, engine, &link));
+    RETURN_IF_FAILED(ChooseLink(others, engine, settingsFrom, &link));
     RETURN_IF_FAILED(engine.Link(link.Get()));
     for (const GraphMember& other : others) {
         if (other.link.Get() != link.Get()) {

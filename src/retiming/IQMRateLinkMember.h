@@ -14,4 +14,6 @@ struct IQMRateLinkMember : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetRateLink(IQMRateLink** link) = 0;
     // Joins `link`, taking its settings; null leaves the link, keeping the settings.
     virtual HRESULT STDMETHODCALLTYPE SetRateLink(IQMRateLink* link) = 0;
+    // The enable flag and rate in force: its own alone, the link's while linked.
+    virtual HRESULT STDMETHODCALLTYPE GetRateSettings(VARIANT_BOOL* enable, double* rate) = 0;
 };

@@ -133,6 +133,67 @@ INSTANTIATE_TEST_SUITE_P(AudioLink, AudioLinkOrder, testing::Bool(),
                              return std::string(param.param ? "AudioFirst" : "VideoFirst");
                          });
 
+struct JoinCase {
+    const char* name;
+    bool audioFirst;
+    // The filter that leaves the graph afterwards.
+    Through leaver;
+};
+
+std::ostream& operator<<(std::ostream& out, const JoinCase& c) {
+    return out << c.name;
+}
+
+class AudioLinkJoin : public testing::TestWithParam<JoinCase> {};
+
+// The filter that joins second takes the settings the first one has, whichever it is; a
+// filter that leaves keeps the shared settings it had.
+TEST_P(AudioLinkJoin, SecondFilterTakesTheFirstOnesSettings) {
+    const JoinCase& c = GetParam();
+    ComPtr<IGraphBuilder> graph = CreateFilterGraph();
+    ComPtr<IBaseFilter> video = NewRateControlFilter();
+    ComPtr<IBaseFilter> audio = NewAudioTempoFilter();
+    ASSERT_TRUE(graph && video && audio);
+    ASSERT_HRESULT_SUCCEEDED(ControlOf(video.Get())->ResetToDefaultsEx(QMVDynRate_APILEVEL_1));
+    ASSERT_HRESULT_SUCCEEDED(ControlOf(audio.Get())->ResetToDefaultsEx(QMVDynRate_APILEVEL_1));
+    IBaseFilter* first = c.audioFirst ? audio.Get() : video.Get();
+    IBaseFilter* second = c.audioFirst ? video.Get() : audio.Get();
+    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(first, L"First"));
+    ASSERT_EQ(S_OK, ControlOf(first)->put_Rate(2.5));
+    ASSERT_EQ(S_OK, ControlOf(first)->put_Enable(VARIANT_FALSE));
+    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(second, L"Second"));
+    ASSERT_NE(nullptr, LinkOf(second).Get());
+
+    for (IBaseFilter* filter : {first, second}) {
+        double rate = 0.0;
+        VARIANT_BOOL enable = VARIANT_TRUE;
+        ASSERT_EQ(S_OK, ControlOf(filter)->get_Rate(&rate));
+        ASSERT_EQ(S_OK, ControlOf(filter)->get_Enable(&enable));
+        EXPECT_EQ(2.5, rate) << (filter == first ? "first" : "second");
+        EXPECT_EQ(VARIANT_FALSE, enable) << (filter == first ? "first" : "second");
+    }
+    ASSERT_EQ(S_OK, ControlOf(second)->put_Rate(0.5));
+    IBaseFilter* leaver = c.leaver == Through::Video ? video.Get() : audio.Get();
+    ASSERT_HRESULT_SUCCEEDED(graph->RemoveFilter(leaver));
+    EXPECT_EQ(nullptr, LinkOf(leaver).Get());
+    double rate = 0.0;
+    VARIANT_BOOL enable = VARIANT_TRUE;
+    ASSERT_EQ(S_OK, ControlOf(leaver)->get_Rate(&rate));
+    ASSERT_EQ(S_OK, ControlOf(leaver)->get_Enable(&enable));
+    EXPECT_EQ(0.5, rate);
+    EXPECT_EQ(VARIANT_FALSE, enable);
+    graph->RemoveFilter(c.leaver == Through::Video ? audio.Get() : video.Get());
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioLink, AudioLinkJoin,
+                         testing::Values(JoinCase{"VideoFirstAudioLeaves", false, Through::Audio},
+                                         JoinCase{"VideoFirstVideoLeaves", false, Through::Video},
+                                         JoinCase{"AudioFirstAudioLeaves", true, Through::Audio},
+                                         JoinCase{"AudioFirstVideoLeaves", true, Through::Video}),
+                         [](const testing::TestParamInfo<JoinCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 struct SplitCase {
     const char* name;
     // Where the video stream stands when the rate changes; the sound stands at 5 blocks.

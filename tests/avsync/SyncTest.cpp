@@ -7,25 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "avsync/MarkerGraph.h"
-#include "support/MarkerAnalysis.h"
+#include "avsync/MarkerPlayback.h"
 
 namespace {
 
-// Beeps of 0.5 over a 0.1 tone: an onset is the first value above 0.3 after 200 ms below.
-constexpr double kBeepThreshold = 0.3;
-constexpr double kQuietSeconds = 0.2;
-// A beep belongs to the frame nearest it within this reach (markers lie 330 ms apart at 3x).
-constexpr REFERENCE_TIME kPairReach = 150 * kMs;
-constexpr size_t kMarkers = 10;
-// The sync goals: the sound's offset against the picture at a steady rate, at all times,
-// and how soon after a change it is back within the first.
-constexpr REFERENCE_TIME kSteadyOffset = 10 * kMs;
-constexpr REFERENCE_TIME kLargestOffset = 40 * kMs;
-constexpr REFERENCE_TIME kSettleTime = kSecond;
-// The stretcher keeps every 10 ms beep up to this rate; faster it skips parts of the input
-// (up to half at 2x, two thirds at 3x), and may skip such short beeps with them.
-constexpr double kFastestRateKeepingBeeps = 1.0;
 // Steps of the sound around a change, against those of the input there.
 constexpr REFERENCE_TIME kStepWindow = 30 * kMs;
 constexpr double kStepRatio = 1.1;
@@ -33,34 +18,6 @@ constexpr double kStepSlack = 1.0 / 32768.0;
 
 const std::vector<ScheduleEntry> kSchedule = {
     {0, 1.0}, {kSecond, 2.0}, {2 * kSecond, 0.5}, {3 * kSecond, 3.0}, {4 * kSecond, 1.0}};
-
-// The segment of the shared map that output time `time` lies in.
-const QMRateMapPoint& SegmentAtOutput(const std::vector<QMRateMapPoint>& map, REFERENCE_TIME time) {
-    size_t index = map.size() - 1;
-    while (index > 0 && time < map[index].output) {
-        --index;
-    }
-    return map[index];
-}
-
-REFERENCE_TIME MapInput(const std::vector<QMRateMapPoint>& map, REFERENCE_TIME time) {
-    size_t index = map.size() - 1;
-    while (index > 0 && time < map[index].input) {
-        --index;
-    }
-    const QMRateMapPoint& point = map[index];
-    return point.output + static_cast<REFERENCE_TIME>(
-                              std::llround(static_cast<double>(time - point.input) / point.rate));
-}
-
-// What the sinks saw of one run.
-struct Played {
-    std::vector<REFERENCE_TIME> frames;
-    std::vector<REFERENCE_TIME> beeps;
-    std::vector<MarkerRecord> sound;
-    std::vector<float> values;
-    DWORD samplesPerSecond = 0;
-};
 
 struct SyncCase {
     const char* name;
@@ -73,57 +30,7 @@ std::ostream& operator<<(std::ostream& out, const SyncCase& c) {
     return out << c.name;
 }
 
-class MarkerSync : public MarkerGraph, public testing::WithParamInterface<SyncCase> {
-protected:
-    Played Read() const {
-        Played played;
-        played.frames = WhiteFrameTimes(m_videoSink->Records());
-        played.sound = m_audioSink->Records();
-        played.values = m_audioSink->Sound();
-        played.samplesPerSecond = m_audioSink->SamplesPerSecond();
-        played.beeps = BeepTimes(played.sound, played.values, played.samplesPerSecond,
-                                 kBeepThreshold, kQuietSeconds);
-        return played;
-    }
-
-    // The clip at 1x without a clock, the filters passing it through: the input as it comes
-    // from the splitter, whose sound may lag its picture by a decoder's delay of its own.
-    void PlayReference() {
-        ASSERT_NO_FATAL_FAILURE(Run(false, {}, Through::Video));
-        ASSERT_NO_FATAL_FAILURE(WaitForEnd());
-        m_reference = Read();
-        ASSERT_NO_FATAL_FAILURE(Stop());
-        ASSERT_NO_FATAL_FAILURE(SeekTo(0));
-        ClearRecords();
-        std::vector<MarkerOffset> offsets;
-        ASSERT_TRUE(PairMarkers(m_reference.frames, m_reference.beeps, kPairReach, &offsets));
-        ASSERT_EQ(kMarkers, offsets.size());
-        m_inputOffset = offsets.front().offset;
-        for (const MarkerOffset& offset : offsets) {
-            ASSERT_NEAR(static_cast<double>(m_inputOffset), static_cast<double>(offset.offset),
-                        static_cast<double>(kMs));
-        }
-        m_referenceStart = m_reference.sound.front().start;
-        m_inputEnd = m_reference.sound.back().stop;
-    }
-
-    // The offset the filters add to the input's: each beep's output time minus its frame's.
-    REFERENCE_TIME AddedOffset(REFERENCE_TIME frame, const std::vector<REFERENCE_TIME>& beeps) {
-        const auto nearest = std::min_element(
-            beeps.begin(), beeps.end(), [frame](REFERENCE_TIME a, REFERENCE_TIME b) {
-                return std::llabs(a - frame) < std::llabs(b - frame);
-            });
-        if (nearest == beeps.end() || std::llabs(*nearest - frame) > kPairReach) {
-            return kPairReach;
-        }
-        return *nearest - frame - m_inputOffset;
-    }
-
-    Played m_reference;
-    REFERENCE_TIME m_inputOffset = 0;
-    REFERENCE_TIME m_referenceStart = 0;
-    REFERENCE_TIME m_inputEnd = 0;
-};
+class MarkerSync : public MarkerPlayback, public testing::WithParamInterface<SyncCase> {};
 
 TEST_P(MarkerSync, SoundFollowsPictureThroughTheSchedule) {
     const SyncCase& c = GetParam();
@@ -139,20 +46,7 @@ TEST_P(MarkerSync, SoundFollowsPictureThroughTheSchedule) {
     ASSERT_NO_FATAL_FAILURE(Stop());
 
     ASSERT_EQ(kMarkers, played.frames.size());
-    for (const REFERENCE_TIME frame : played.frames) {
-        const QMRateMapPoint& segment = SegmentAtOutput(map, frame);
-        const REFERENCE_TIME added = AddedOffset(frame, played.beeps);
-        if (added == kPairReach) {
-            // Only a rate that skips input may lose a beep.
-            EXPECT_GT(segment.rate, kFastestRateKeepingBeeps) << "no beep at frame " << frame;
-            continue;
-        }
-        const bool steady = segment.input == 0 || frame - segment.output >= kSettleTime;
-        RecordProperty("offset_at_" + std::to_string(frame / kMs) + "ms",
-                       std::to_string(added / 10) + "us");
-        EXPECT_LE(std::llabs(added), steady ? kSteadyOffset : kLargestOffset)
-            << "frame " << frame << " at " << segment.rate << "x";
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectOffsetsWithinGoals(played, map));
 
     EXPECT_EQ(-1, FirstBreakInTimeLine(played.sound)) << "a gap or an overlap";
     // The sound ends where the map the picture follows puts the input's end.

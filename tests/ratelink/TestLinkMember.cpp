@@ -22,7 +22,7 @@ STDMETHODIMP CTestLinkMember::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     if (graph == nullptr) {
         m_engine.Unlink();
     } else if (m_searchesGraph) {
-        LinkWithGraphMembers(graph, this, m_role, m_engine);
+        LinkWithGraphMembers(graph, this, m_role, m_engine, LinkSettingsFrom::GraphMembers);
     }
     return S_OK;
 }
@@ -43,4 +43,10 @@ STDMETHODIMP CTestLinkMember::SetRateLink(IQMRateLink* link) {
         return S_OK;
     }
     return m_engine.Link(link);
+}
+
+STDMETHODIMP CTestLinkMember::GetRateSettings(VARIANT_BOOL* enable, double* rate) {
+    *enable = m_engine.GetEnable();
+    *rate = m_engine.GetRate();
+    return S_OK;
 }

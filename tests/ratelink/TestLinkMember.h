@@ -25,6 +25,7 @@ public:
     STDMETHODIMP GetLinkRole(QMRateLinkRole* role) override;
     STDMETHODIMP GetRateLink(IQMRateLink** link) override;
     STDMETHODIMP SetRateLink(IQMRateLink* link) override;
+    STDMETHODIMP GetRateSettings(VARIANT_BOOL* enable, double* rate) override;
 
     CRateEngine& Engine() { return m_engine; }
 
