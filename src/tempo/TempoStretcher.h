@@ -77,7 +77,8 @@ public:
     bool Ended() const { return m_ended; }
 
     // Window sizes in frames at the format's sample rate: output stride and cross-fade at a
-    // rate (longer when slower, where tones gain and speech loses nothing), search range.
+    // rate (longer windows when slower, where tones gain and speech loses nothing; the
+    // longest cross-fade is rate 1's), search range.
     int StrideFrames(double rate) const;
     int OverlapFrames(double rate) const;
     int SearchFrames() const { return m_search; }
@@ -125,9 +126,10 @@ private:
     TempoFormat m_format;
     size_t m_frameBytes = 0;
     size_t m_channels = 0;
-    // Stride and cross-fade at rate 1 and slower (the longest) and at rate 2 and faster.
-    int m_longStride = 0;
-    int m_shortStride = 0;
+    // Stride at rate 0.5 and slower (the longest), at rate 1, and at rate 2 and faster.
+    int m_slowStride = 0;
+    int m_unitStride = 0;
+    int m_fastStride = 0;
     int m_search = 0;
     int m_coarseStep = 1;
     double m_rate = kDefaultRate;
