@@ -117,3 +117,27 @@ int FindNearestGoodOffset(const float* reference, const float* candidates, int r
     }
     return best.offset;
 }
+
+bool FindNearestGoodPeak(const float* reference, const float* candidates, int reach, int length,
+                         size_t channels, double threshold, int* offset) {
+    const size_t values = static_cast<size_t>(length) * channels;
+    const auto at = [&](int candidate) {
+        return NormalisedCorrelation(reference,
+                                     candidates + static_cast<std::ptrdiff_t>(candidate) *
+                                                      static_cast<std::ptrdiff_t>(channels),
+                                     values);
+    };
+    for (int distance = 0; distance <= reach; ++distance) {
+        for (const int candidate : {-distance, distance}) {
+            const double score = at(candidate);
+            if (score >= threshold && score >= at(candidate - 1) && score >= at(candidate + 1)) {
+                *offset = candidate;
+                return true;
+            }
+            if (distance == 0) {
+                break;
+            }
+        }
+    }
+    return false;
+}

@@ -16,3 +16,9 @@ int FindBestOffset(const float* reference, const float* candidates, int lowest, 
 // reference matches anywhere); without any, the best match. Reads like FindBestOffset.
 int FindNearestGoodOffset(const float* reference, const float* candidates, int reach, int length,
                           size_t channels, double threshold);
+
+// Among the offsets within `reach` frames of 0, the one nearest 0 that is a peak of the
+// normalised correlation (no neighbour matches better) of at least `threshold`: true and
+// `*offset` set, or false without one. Reads like FindBestOffset, one frame further out.
+bool FindNearestGoodPeak(const float* reference, const float* candidates, int reach, int length,
+                         size_t channels, double threshold, int* offset);

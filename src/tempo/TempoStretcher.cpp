@@ -8,10 +8,16 @@
 
 namespace {
 
-// Output stride at rate 1 and slower, and at rate 2 and faster (in between it slides); the
-// cross-fade is half the stride. Search range either way. In seconds.
-constexpr double kLongStrideSeconds = 0.030;
-constexpr double kShortStrideSeconds = 0.020;
+// Output stride at rate 0.5 and slower, at rate 1, and at rate 2 and faster (in between it
+// slides). Below rate 1 the cross-fade stays that of rate 1: long windows with short joins
+// (fewer joins in a slowed tone, and speech keeps its onsets). Above it the cross-fade grows
+// from half the stride to a larger part at rate 2 and faster, where windows are short and
+// a longer join smooths them. Search range at every rate. In seconds.
+constexpr double kSlowStrideSeconds = 0.065;
+constexpr double kUnitStrideSeconds = 0.030;
+constexpr double kFastStrideSeconds = 0.020;
+constexpr double kUnitOverlapShare = 0.5;
+constexpr double kFastOverlapShare = 0.65;
 constexpr double kSearchSeconds = 0.010;
 // The coarse search pass looks at about this many values a second.
 constexpr unsigned kCoarseSearchRate = 8000;
@@ -40,8 +46,9 @@ bool CTempoStretcher::SetFormat(const TempoFormat& format) {
     m_format = format;
     m_channels = format.channels;
     m_frameBytes = BytesPerFrame(format);
-    m_longStride = FramesOf(kLongStrideSeconds, format.samplesPerSecond);
-    m_shortStride = FramesOf(kShortStrideSeconds, format.samplesPerSecond);
+    m_slowStride = FramesOf(kSlowStrideSeconds, format.samplesPerSecond);
+    m_unitStride = FramesOf(kUnitStrideSeconds, format.samplesPerSecond);
+    m_fastStride = FramesOf(kFastStrideSeconds, format.samplesPerSecond);
     m_search = FramesOf(kSearchSeconds, format.samplesPerSecond);
     m_coarseStep = std::max(1, static_cast<int>(format.samplesPerSecond / kCoarseSearchRate));
     m_tail.assign(static_cast<size_t>(OverlapFrames(1.0)) * m_channels, 0.0F);
@@ -50,16 +57,23 @@ bool CTempoStretcher::SetFormat(const TempoFormat& format) {
 }
 
 int CTempoStretcher::StrideFrames(double rate) const {
+    if (rate < 1.0) {
+        const double slide = std::clamp(2.0 * (1.0 - rate), 0.0, 1.0);
+        return static_cast<int>(std::lround(m_unitStride + slide * (m_slowStride - m_unitStride)));
+    }
     const double slide = std::clamp(rate - 1.0, 0.0, 1.0);
-    return static_cast<int>(std::lround(m_longStride + slide * (m_shortStride - m_longStride)));
+    return static_cast<int>(std::lround(m_unitStride + slide * (m_fastStride - m_unitStride)));
 }
 
 int64_t CTempoStretcher::HistoryFrames() const {
-    return int64_t{2} * (2 * m_longStride + m_search);
+    return int64_t{2} * (2 * m_slowStride + m_search);
 }
 
 int CTempoStretcher::OverlapFrames(double rate) const {
-    return StrideFrames(rate) / 2;
+    const double faster = std::max(rate, 1.0);
+    const double slide = std::min(faster - 1.0, 1.0);
+    const double share = kUnitOverlapShare + slide * (kFastOverlapShare - kUnitOverlapShare);
+    return static_cast<int>(StrideFrames(faster) * share);
 }
 
 bool CTempoStretcher::SetRate(double rate) {

@@ -16,10 +16,13 @@
 //
 // Back at 1.0 after stretching, the stretched sound sits some offset away from the input
 // position the copy starts at, out of phase with it. Windows at 1.0 then bring that offset
-// home: each is placed at the offset nearest the copy's whose normalised correlation with
-// the continuation is at least a threshold (0.95, lowered by 0.01 a window), always nearer
-// than the last, and at the copy's own offset from window MaxHandOverWindows on. The copy
-// takes over once the offset is home, so within MaxHandOverWindows strides and one more
+// home: those of the first half second move only to an in-phase peak of the correlation
+// nearer the copy's offset and otherwise continue the stretched sound where it is (a
+// periodic sound has no such peak, and a short return to 1.0 then slips no phase); later
+// ones are placed at the offset nearest the copy's whose normalised correlation with the
+// continuation is at least a threshold (0.95, lowered by 0.01 a window), always nearer than
+// the last, and at the copy's own offset from window MaxHandOverWindows on. The copy takes
+// over once the offset is home, so within MaxHandOverWindows strides and one more
 // cross-fade (a tone at 48 kHz: a few windows; the bound, about 2 s).
 //
 // Output frame k of a segment shows the input around the position that the rate map sends
@@ -74,7 +77,8 @@ public:
     bool Ended() const { return m_ended; }
 
     // Window sizes in frames at the format's sample rate: output stride and cross-fade at a
-    // rate (longer when slower, where tones gain and speech loses nothing), search range.
+    // rate (longer windows when slower, where tones gain and speech loses nothing; the
+    // longest cross-fade is rate 1's), search range.
     int StrideFrames(double rate) const;
     int OverlapFrames(double rate) const;
     int SearchFrames() const { return m_search; }
@@ -93,6 +97,11 @@ private:
     bool StretchStep(size_t piece, int64_t end);
     // A window at 1.0 that brings the stretched offset nearer the copy's.
     bool HandOverStep(size_t piece, int64_t end);
+    // The hand-over window's offset from the copy's position `anchor`, searched within
+    // `reach`: at first an in-phase peak or the stretched sound's own `drift`, later the
+    // nearest offset that matches well enough.
+    int64_t HoldingOffset(int64_t anchor, int reach, int64_t drift) const;
+    int64_t WalkingOffset(int64_t anchor, int reach) const;
     // The input frame that copying would show at output frame m_outputPosition.
     int64_t CopyPosition(size_t piece) const;
     // Where the segment's output ends after EndOfStream.
@@ -117,9 +126,10 @@ private:
     TempoFormat m_format;
     size_t m_frameBytes = 0;
     size_t m_channels = 0;
-    // Stride and cross-fade at rate 1 and slower (the longest) and at rate 2 and faster.
-    int m_longStride = 0;
-    int m_shortStride = 0;
+    // Stride at rate 0.5 and slower (the longest), at rate 1, and at rate 2 and faster.
+    int m_slowStride = 0;
+    int m_unitStride = 0;
+    int m_fastStride = 0;
     int m_search = 0;
     int m_coarseStep = 1;
     double m_rate = kDefaultRate;

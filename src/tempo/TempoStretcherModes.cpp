@@ -14,6 +14,10 @@ namespace {
 // 1 %), and how much less each further window needs.
 constexpr double kHandOverThreshold = 0.95;
 constexpr double kHandOverThresholdStep = 0.01;
+// Windows at first that only take an in-phase peak nearer the copy's offset, and otherwise
+// continue the stretched sound where it is: a periodic sound (harmonics) has no such peak,
+// and a short return to 1.0 (a rate that keeps switching) then slips no phase.
+constexpr int kHoldWindows = 16;
 
 } // namespace
 
@@ -125,21 +129,43 @@ bool CTempoStretcher::HandOverStep(size_t piece, int64_t end) {
     const int64_t anchor = CopyPosition(piece);
     const int64_t drift = m_tailFrame - anchor;
     const int64_t nearer = std::min<int64_t>(std::abs(drift) - 1, m_search);
-    int reach = static_cast<int>(std::clamp<int64_t>(nearer, 0, anchor - m_bufferStart));
+    int reach = static_cast<int>(
+        std::clamp<int64_t>(nearer, 0, std::max<int64_t>(0, anchor - m_bufferStart - 1)));
     if (m_handOverWindows + 1 >= MaxHandOverWindows) {
         reach = 0;
     }
-    if (!m_ended && (anchor + reach + stride + overlap > m_inputEnd ||
+    const bool holding = m_handOverWindows < kHoldWindows;
+    const int64_t furthest = holding ? std::max<int64_t>(reach, drift) : reach;
+    if (!m_ended && (anchor + furthest + stride + overlap > m_inputEnd ||
                      m_outputPosition + stride > MappedOutputFrames())) {
         return false;
     }
-    const double threshold = kHandOverThreshold - kHandOverThresholdStep * m_handOverWindows;
-    const int offset = FindNearestGoodOffset(m_tail.data(), SamplesAt(anchor), reach, overlap,
-                                             m_channels, threshold);
+    const int64_t offset =
+        holding ? HoldingOffset(anchor, reach, drift) : WalkingOffset(anchor, reach);
     const int64_t from = anchor + offset;
     EmitJoined(SamplesAt(from), static_cast<size_t>(stride), static_cast<size_t>(overlap));
     StoreTail(SamplesAt(from + stride));
     m_tailFrame = from + stride;
     ++m_handOverWindows;
     return true;
+}
+
+int64_t CTempoStretcher::HoldingOffset(int64_t anchor, int reach, int64_t drift) const {
+    // A peak needs its neighbours: one frame beyond the reach is read.
+    if (anchor - reach - 1 < m_bufferStart) {
+        return drift;
+    }
+    int offset = 0;
+    if (FindNearestGoodPeak(m_tail.data(), SamplesAt(anchor), reach, OverlapFrames(1.0), m_channels,
+                            kHandOverThreshold, &offset)) {
+        return offset;
+    }
+    return drift;
+}
+
+int64_t CTempoStretcher::WalkingOffset(int64_t anchor, int reach) const {
+    const double threshold =
+        kHandOverThreshold - kHandOverThresholdStep * (m_handOverWindows - kHoldWindows);
+    return FindNearestGoodOffset(m_tail.data(), SamplesAt(anchor), reach, OverlapFrames(1.0),
+                                 m_channels, threshold);
 }

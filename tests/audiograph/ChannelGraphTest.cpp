@@ -100,7 +100,8 @@ TEST_P(SixChannelsGraphTest, KeepTheirFrequencies) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SixChannelsGraphTest, testing::Values(0.5, 0.75, 1.5, 2.0, 3.0),
+INSTANTIATE_TEST_SUITE_P(Rates, SixChannelsGraphTest,
+                         testing::Values(0.5, 0.75, 1.5, 2.0, 3.0, kSwitching),
                          [](const testing::TestParamInfo<double>& testCase) {
                              return CaseName("", testCase.param);
                          });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -78,8 +79,11 @@ TEST_P(TempoAlignmentTest, BurstsStartWhereTheMapPutsThem) {
         const double tolerance =
             (stretcher.SearchFrames() + std::fabs(1.0 - expected.rate) * window) / expected.rate +
             stretcher.OverlapFrames(expected.rate);
-        // The first loud frame after the silence before the burst.
-        const auto from = static_cast<size_t>(std::max(0.0, expected.frame - 2.0 * tolerance));
+        // The first loud frame after the silence before the burst, looked for from within that
+        // silence (no further back than halfway to the end of the burst before).
+        const double silenceStart = MapInput(c.phases, start - kBurstPeriod + kBurstLength).frame;
+        const auto from = static_cast<size_t>(std::max(
+            {0.0, expected.frame - 2.0 * tolerance, (silenceStart + expected.frame) / 2.0}));
         size_t onset = from;
         while (onset < output.size() && std::fabs(output[onset]) < 0.1) {
             ++onset;

@@ -109,4 +109,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ChannelCase{TempoSampleType::Signed16,
                                   {{9600, 1.0}, {9600, 2.0}, {9600, 0.5}, {19200, 0.75}}}));
 
+struct SwitchingCase {
+    TempoSampleType type;
+    size_t chunk;
+};
+
+std::ostream& operator<<(std::ostream& out, const SwitchingCase& c) {
+    return out << SampleTypeName(c.type) << " in pushes of " << c.chunk;
+}
+
+class TempoSwitchingChannelTest : public ::testing::TestWithParam<SwitchingCase> {};
+
+// Six harmonics of 110 Hz, one a channel, while the rate switches 1 -> 2 -> 0.5 -> 1 every
+// 200 ms of output in a sink's rhythm: each channel keeps its frequency and stays a pure
+// tone, as at a constant rate. A join that slips the phase (the hand-over back to 1.0
+// included) puts other peaks within 30 dB, the higher channels first.
+TEST_P(TempoSwitchingChannelTest, SixHarmonicsKeepTheirFrequencies) {
+    const double tones[] = {220.0, 330.0, 440.0, 550.0, 660.0, 880.0};
+    constexpr size_t kFrames = 96000;
+    constexpr size_t kEdgeFrames = 4800;
+    const SwitchingCase& c = GetParam();
+    std::vector<std::vector<double>> channels;
+    for (const double hz : tones) {
+        channels.push_back(Sine(hz, kFrames, 0.5));
+    }
+    CTempoStretcher stretcher;
+    ASSERT_TRUE(stretcher.SetFormat({c.type, 6, 48000}));
+    const auto output =
+        Decode(c.type, RunStretcherSwitching(stretcher, Encode(c.type, Interleave(channels)),
+                                             {2.0, 0.5, 1.0}, 9600, c.chunk));
+    const size_t frames = output.size() / 6;
+    ASSERT_GT(frames, 2 * kEdgeFrames);
+    for (size_t channel = 0; channel < 6; ++channel) {
+        const SpectrumPeak peak = StrongestPeak(Channel(output, 6, channel), kEdgeFrames,
+                                                frames - 2 * kEdgeFrames, kTestRate);
+        EXPECT_NEAR(peak.frequency, tones[channel], 1.0) << "channel " << channel;
+        EXPECT_GE(peak.otherPeaksDown, 30.0) << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SinkRhythms, TempoSwitchingChannelTest,
+                         ::testing::Values(SwitchingCase{TempoSampleType::Signed16, 441},
+                                           SwitchingCase{TempoSampleType::Signed16, 480},
+                                           SwitchingCase{TempoSampleType::Float32, 1024},
+                                           SwitchingCase{TempoSampleType::Signed24, 4800}));
+
 } // namespace

@@ -151,6 +151,34 @@ std::vector<unsigned char> RunStretcher(CTempoStretcher& stretcher,
     return output;
 }
 
+std::vector<unsigned char> RunStretcherSwitching(CTempoStretcher& stretcher,
+                                                 const std::vector<unsigned char>& input,
+                                                 const std::vector<double>& rates,
+                                                 size_t everyOutputFrames, size_t chunk) {
+    const size_t frameBytes = BytesPerFrame(stretcher.Format());
+    const size_t frames = input.size() / frameBytes;
+    std::vector<unsigned char> output;
+    size_t nextSwitch = everyOutputFrames;
+    size_t switches = 0;
+    for (size_t at = 0; at < frames; at += chunk) {
+        const size_t pushed = std::min(chunk, frames - at);
+        stretcher.Push(input.data() + at * frameBytes, pushed);
+        const size_t old = output.size();
+        output.resize(old + stretcher.ReadyFrames() * frameBytes);
+        stretcher.Pull(output.data() + old, stretcher.ReadyFrames());
+        while (output.size() / frameBytes >= nextSwitch) {
+            stretcher.SetRate(rates[switches % rates.size()]);
+            ++switches;
+            nextSwitch += everyOutputFrames;
+        }
+    }
+    stretcher.EndOfStream();
+    const size_t old = output.size();
+    output.resize(old + stretcher.ReadyFrames() * frameBytes);
+    stretcher.Pull(output.data() + old, stretcher.ReadyFrames());
+    return output;
+}
+
 double IdealOutputFrames(const std::vector<RatePhase>& phases) {
     double frames = 0.0;
     for (const RatePhase& phase : phases) {

@@ -34,5 +34,14 @@ std::vector<unsigned char> RunStretcher(CTempoStretcher& stretcher,
                                         const std::vector<unsigned char>& input,
                                         const std::vector<RatePhase>& phases, size_t chunk = 441);
 
+// Streams `input` through `stretcher` as a sink's rhythm drives it: pushes of `chunk` frames
+// with a pull after each, and whenever the output pulled so far reaches the next multiple of
+// `everyOutputFrames`, the next rate of `rates` (round and round). Ends the stream and pulls
+// the rest; answers every byte pulled.
+std::vector<unsigned char> RunStretcherSwitching(CTempoStretcher& stretcher,
+                                                 const std::vector<unsigned char>& input,
+                                                 const std::vector<double>& rates,
+                                                 size_t everyOutputFrames, size_t chunk);
+
 // The output frame count the phases map to: the sum of frames / rate.
 double IdealOutputFrames(const std::vector<RatePhase>& phases);
