@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/AudioCaptureSink.h"
 #include "support/PcmSamples.h"
+#include "support/Reliability.h"
 
 constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
 
@@ -40,7 +42,16 @@ protected:
     void Play();
     // The sound captured by the last Play.
     CapturedSound Captured() const;
+    // Stops the graph, reporting the step to the hang watchdog first.
+    HRESULT StopGraph(const char* step);
+    // Reports what the test does next to the hang watchdog.
+    void Step(const char* step) { m_testSteps->Step(step); }
 
+    // Turns a graph call that never comes back into a failed run that names the test's and
+    // the streaming thread's last steps, instead of a silent hang. Declared before the graph
+    // and the sink, which report to it, so that it outlives them.
+    std::unique_ptr<Watchdog> m_watchdog;
+    Watchdog::Worker* m_testSteps = nullptr;
     // Owned through m_sinkFilter.
     CAudioCaptureSink* m_sink = nullptr;
     Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;

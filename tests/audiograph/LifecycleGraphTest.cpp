@@ -14,7 +14,7 @@ protected:
 
     // Stops the graph and lets go of every filter, as an application closing its player.
     void ReleaseAll() {
-        ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
+        ASSERT_HRESULT_SUCCEEDED(StopGraph("IMediaControl::Stop before the release"));
         m_control.Reset();
         m_filter.Reset();
         m_mediaControl.Reset();
