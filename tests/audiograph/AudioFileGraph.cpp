@@ -10,7 +10,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr DWORD kPlayTimeoutMs = 60000;
 // Longer than any wait of the test, so only a call that never returns trips the watchdog.
 constexpr DWORD kHangLimitMs = 2 * kPlayTimeoutMs;
 

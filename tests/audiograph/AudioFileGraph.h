@@ -14,6 +14,8 @@
 #include "support/Reliability.h"
 
 constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+// The longest a test waits for its graph to reach a point of the stream.
+constexpr DWORD kPlayTimeoutMs = 60000;
 
 // What the capture sink received in one run.
 struct CapturedSound {
