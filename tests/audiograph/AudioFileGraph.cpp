@@ -1,5 +1,7 @@
 #include "AudioFileGraph.h"
 
+#include <evcode.h>
+
 #include <cstdlib>
 
 #include "support/TestGraph.h"
@@ -31,6 +33,7 @@ void AudioFileGraph::SetUp() {
     m_graph = CreateFilterGraph();
     ASSERT_TRUE(m_graph);
     ASSERT_HRESULT_SUCCEEDED(m_graph.As(&m_mediaControl));
+    ASSERT_HRESULT_SUCCEEDED(m_graph->QueryInterface(IID_IMediaEvent, &m_mediaEvent));
     m_sink = new CAudioCaptureSink();
     m_sink->ReportStepsTo(streamingSteps);
     m_sinkFilter = m_sink;
@@ -75,9 +78,18 @@ void AudioFileGraph::Play() {
     ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
     Step("waiting for end of stream");
     const bool ended = m_sink->WaitForEndOfStream(kPlayTimeoutMs);
+    // Stopped the moment the sink has end of stream, the platform's parser can miss its
+    // thread's exit and wait for it forever; the graph's EC_COMPLETE comes later.
+    Step("waiting for EC_COMPLETE");
+    long completion = 0;
+    const HRESULT completed =
+        ended ? m_mediaEvent->WaitForCompletion(static_cast<long>(kPlayTimeoutMs), &completion)
+              : E_ABORT;
     ASSERT_HRESULT_SUCCEEDED(StopGraph(ended ? "IMediaControl::Stop after end of stream"
                                              : "IMediaControl::Stop without end of stream"));
     ASSERT_TRUE(ended) << "no end of stream";
+    ASSERT_EQ(S_OK, completed) << "no EC_COMPLETE from the graph";
+    EXPECT_EQ(EC_COMPLETE, completion);
     EXPECT_EQ(1, m_sink->EndOfStreamCount());
 }
 

@@ -40,7 +40,8 @@ protected:
     // Adds the file's source, `middle` (when not null) and the sink, and connects
     // source -> [middle ->] sink; the graph puts the parser after the source.
     void Build(const wchar_t* clip, IBaseFilter* middle = nullptr);
-    // Runs the graph until the sink has end of stream, then stops it.
+    // Runs the graph until the sink has end of stream and the graph its EC_COMPLETE, then
+    // stops it.
     void Play();
     // The sound captured by the last Play.
     CapturedSound Captured() const;
@@ -59,6 +60,7 @@ protected:
     Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
     Microsoft::WRL::ComPtr<IMediaControl> m_mediaControl;
+    Microsoft::WRL::ComPtr<IMediaEvent> m_mediaEvent;
 };
 
 // The decoded PCM of a WAVE file made at build time; fails the test when it cannot be read.

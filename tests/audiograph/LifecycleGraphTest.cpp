@@ -23,6 +23,7 @@ protected:
         m_control.Reset();
         m_filter.Reset();
         m_mediaControl.Reset();
+        m_mediaEvent.Reset();
         m_graph.Reset();
         m_sink = nullptr;
         m_sinkFilter.Reset();
