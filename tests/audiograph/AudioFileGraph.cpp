@@ -1,5 +1,7 @@
 #include "AudioFileGraph.h"
 
+#include <evcode.h>
+
 #include <cstdlib>
 
 #include "support/TestGraph.h"
@@ -10,7 +12,8 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr DWORD kPlayTimeoutMs = 60000;
+// Longer than any wait of the test, so only a call that never returns trips the watchdog.
+constexpr DWORD kHangLimitMs = 2 * kPlayTimeoutMs;
 
 // Output time of `frames` frames at `samplesPerSecond`, rounded to the nearest unit.
 REFERENCE_TIME FramesToTime(size_t frames, unsigned samplesPerSecond) {
@@ -21,22 +24,38 @@ REFERENCE_TIME FramesToTime(size_t frames, unsigned samplesPerSecond) {
 } // namespace
 
 void AudioFileGraph::SetUp() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    SetCurrentCase(std::string(test->test_suite_name()) + "." + test->name());
+    m_watchdog = std::make_unique<Watchdog>(kHangLimitMs);
+    m_testSteps = m_watchdog->AddWorker("test");
+    Watchdog::Worker* streamingSteps = m_watchdog->AddWorker("streaming");
+    Step("creating the graph");
     m_graph = CreateFilterGraph();
     ASSERT_TRUE(m_graph);
     ASSERT_HRESULT_SUCCEEDED(m_graph.As(&m_mediaControl));
+    ASSERT_HRESULT_SUCCEEDED(m_graph->QueryInterface(IID_IMediaEvent, &m_mediaEvent));
     m_sink = new CAudioCaptureSink();
+    m_sink->ReportStepsTo(streamingSteps);
     m_sinkFilter = m_sink;
 }
 
 void AudioFileGraph::TearDown() {
     if (m_mediaControl) {
-        m_mediaControl->Stop();
+        StopGraph("IMediaControl::Stop at the end of the test");
     }
+}
+
+HRESULT AudioFileGraph::StopGraph(const char* step) {
+    Step(step);
+    const HRESULT hr = m_mediaControl->Stop();
+    Step("stopped");
+    return hr;
 }
 
 void AudioFileGraph::Build(const wchar_t* clip, IBaseFilter* middle) {
     const std::wstring path = TestMediaPath(clip);
     ASSERT_FALSE(path.empty()) << "QMV_BUILD_DIR is not set";
+    Step("building the graph");
     ComPtr<IBaseFilter> source;
     ASSERT_HRESULT_SUCCEEDED(m_graph->AddSourceFilter(path.c_str(), L"Source", &source));
     ASSERT_HRESULT_SUCCEEDED(m_graph->AddFilter(m_sinkFilter.Get(), L"Capture"));
@@ -55,10 +74,22 @@ void AudioFileGraph::Build(const wchar_t* clip, IBaseFilter* middle) {
 
 void AudioFileGraph::Play() {
     ASSERT_HRESULT_SUCCEEDED(RunWithoutClock(m_graph.Get()));
+    Step("IMediaControl::Run");
     ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Run());
+    Step("waiting for end of stream");
     const bool ended = m_sink->WaitForEndOfStream(kPlayTimeoutMs);
-    ASSERT_HRESULT_SUCCEEDED(m_mediaControl->Stop());
+    // Stopped the moment the sink has end of stream, the platform's parser can miss its
+    // thread's exit and wait for it forever; the graph's EC_COMPLETE comes later.
+    Step("waiting for EC_COMPLETE");
+    long completion = 0;
+    const HRESULT completed =
+        ended ? m_mediaEvent->WaitForCompletion(static_cast<long>(kPlayTimeoutMs), &completion)
+              : E_ABORT;
+    ASSERT_HRESULT_SUCCEEDED(StopGraph(ended ? "IMediaControl::Stop after end of stream"
+                                             : "IMediaControl::Stop without end of stream"));
     ASSERT_TRUE(ended) << "no end of stream";
+    ASSERT_EQ(S_OK, completed) << "no EC_COMPLETE from the graph";
+    EXPECT_EQ(EC_COMPLETE, completion);
     EXPECT_EQ(1, m_sink->EndOfStreamCount());
 }
 

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/AudioCaptureSink.h"
 #include "support/PcmSamples.h"
+#include "support/Reliability.h"
 
 constexpr REFERENCE_TIME kUnitsPerSecond = 10000000;
+// The longest a test waits for its graph to reach a point of the stream.
+constexpr DWORD kPlayTimeoutMs = 60000;
 
 // What the capture sink received in one run.
 struct CapturedSound {
@@ -36,16 +40,27 @@ protected:
     // Adds the file's source, `middle` (when not null) and the sink, and connects
     // source -> [middle ->] sink; the graph puts the parser after the source.
     void Build(const wchar_t* clip, IBaseFilter* middle = nullptr);
-    // Runs the graph until the sink has end of stream, then stops it.
+    // Runs the graph until the sink has end of stream and the graph its EC_COMPLETE, then
+    // stops it.
     void Play();
     // The sound captured by the last Play.
     CapturedSound Captured() const;
+    // Stops the graph, reporting the step to the hang watchdog first.
+    HRESULT StopGraph(const char* step);
+    // Reports what the test does next to the hang watchdog.
+    void Step(const char* step) { m_testSteps->Step(step); }
 
+    // Turns a graph call that never comes back into a failed run that names the test's and
+    // the streaming thread's last steps, instead of a silent hang. Declared before the graph
+    // and the sink, which report to it, so that it outlives them.
+    std::unique_ptr<Watchdog> m_watchdog;
+    Watchdog::Worker* m_testSteps = nullptr;
     // Owned through m_sinkFilter.
     CAudioCaptureSink* m_sink = nullptr;
     Microsoft::WRL::ComPtr<IBaseFilter> m_sinkFilter;
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
     Microsoft::WRL::ComPtr<IMediaControl> m_mediaControl;
+    Microsoft::WRL::ComPtr<IMediaEvent> m_mediaEvent;
 };
 
 // The decoded PCM of a WAVE file made at build time; fails the test when it cannot be read.

@@ -46,27 +46,33 @@ HRESULT CAudioCapturePin::GetMediaType(int position, CMediaType* /*type*/) {
 }
 
 STDMETHODIMP CAudioCapturePin::Receive(IMediaSample* sample) {
+    m_sink->Step("sink: in Receive");
     CAutoLock lock(&m_sink->m_receiveLock);
     const HRESULT hr = CBaseInputPin::Receive(sample);
     if (hr != S_OK) {
+        m_sink->Step("sink: Receive refused a sample");
         return hr;
     }
     m_sink->Record(sample);
+    m_sink->Step("sink: Receive returned");
     return S_OK;
 }
 
 STDMETHODIMP CAudioCapturePin::EndOfStream() {
+    m_sink->Step("sink: in EndOfStream");
     CAutoLock lock(&m_sink->m_receiveLock);
     {
         CAutoLock records(&m_sink->m_recordLock);
         ++m_sink->m_endOfStreamCount;
     }
     if (CheckStreaming() == S_OK) {
+        m_sink->Step("sink: EndOfStream notifying EC_COMPLETE");
         m_pFilter->NotifyEvent(EC_COMPLETE, S_OK, 0);
     }
     // Only now: a waiter that stops the graph at once must not meet the graph manager still
     // inside this thread's notification, where the platform's Stop can wait for it forever.
     SetEvent(m_sink->m_endOfStream.Get());
+    m_sink->Step("sink: EndOfStream returned");
     return S_OK;
 }
 
@@ -137,6 +143,12 @@ void CAudioCaptureSink::Record(IMediaSample* sample) {
     }
     if (m_callback) {
         m_callback(record);
+    }
+}
+
+void CAudioCaptureSink::Step(const char* step) const {
+    if (m_steps != nullptr) {
+        m_steps->Step(step);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "baseclasses/BaseInputPin.h"
 #include "platform/CritSec.h"
 #include "platform/UniqueHandle.h"
+#include "support/Reliability.h"
 
 // What the capture sink saw of one sample; its bytes are at `offset` of the captured data.
 struct AudioSampleRecord {
@@ -63,6 +64,9 @@ public:
 
     // Set before the graph runs.
     void SetReceiveCallback(ReceiveCallback callback) { m_callback = std::move(callback); }
+    // Reports each call from the streaming thread to a hang watchdog; null for none. Set
+    // before the graph runs.
+    void ReportStepsTo(Watchdog::Worker* steps) { m_steps = steps; }
 
     // The connection's format block; empty while unconnected.
     std::vector<BYTE> FormatBlock() const;
@@ -80,12 +84,14 @@ private:
     friend class CAudioCapturePin;
 
     void Record(IMediaSample* sample);
+    void Step(const char* step) const;
 
     mutable CCritSec m_lock{"AudioCaptureSink.h: CAudioCaptureSink.m_lock"};
     CCritSec m_receiveLock{"AudioCaptureSink.h: CAudioCaptureSink.m_receiveLock"};
     mutable CCritSec m_recordLock{"AudioCaptureSink.h: CAudioCaptureSink.m_recordLock"};
     CAudioCapturePin* m_pin = nullptr;
     ReceiveCallback m_callback;
+    Watchdog::Worker* m_steps = nullptr;
     std::vector<AudioSampleRecord> m_samples;
     std::vector<BYTE> m_data;
     int m_endOfStreamCount = 0;
