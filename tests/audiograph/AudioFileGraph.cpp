@@ -2,8 +2,11 @@
 
 #include <evcode.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "platform/UniqueHandle.h"
 #include "support/TestGraph.h"
 #include "support/TestMedia.h"
 #include "support/WaveFile.h"
@@ -19,6 +22,26 @@ constexpr DWORD kHangLimitMs = 2 * kPlayTimeoutMs;
 REFERENCE_TIME FramesToTime(size_t frames, unsigned samplesPerSecond) {
     const auto units = static_cast<long double>(frames) * kUnitsPerSecond;
     return static_cast<REFERENCE_TIME>(units / samplesPerSecond + 0.5L);
+}
+
+// A Stop that has not returned by then is stuck, not slow.
+constexpr DWORD kStopLimitMs = kPlayTimeoutMs / 2;
+
+// IMediaControl::Stop on a thread of its own, so a call that never returns can be left to it.
+struct StopCall {
+    ComPtr<IMediaControl> control;
+    HRESULT result = E_PENDING;
+};
+
+DWORD WINAPI RunStopCall(void* context) {
+    auto* call = static_cast<StopCall*>(context);
+    call->result = call->control->Stop();
+    return 0;
+}
+
+bool IsStopped(IBaseFilter* filter) {
+    FILTER_STATE state = State_Running;
+    return filter == nullptr || (SUCCEEDED(filter->GetState(0, &state)) && state == State_Stopped);
 }
 
 } // namespace
@@ -46,13 +69,44 @@ void AudioFileGraph::TearDown() {
 }
 
 HRESULT AudioFileGraph::StopGraph(const char* step) {
+    if (m_graphLeftToPlatform) {
+        return S_OK;
+    }
     Step(step);
     const HRESULT hr = m_mediaControl->Stop();
     Step("stopped");
     return hr;
 }
 
+HRESULT AudioFileGraph::StopAfterCompletion() {
+    Step("IMediaControl::Stop after EC_COMPLETE");
+    auto call = std::make_unique<StopCall>();
+    call->control = m_mediaControl;
+    CUniqueKernelHandle thread(CreateThread(nullptr, 0, RunStopCall, call.get(), 0, nullptr));
+    if (!thread) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    if (WaitForSingleObject(thread.Get(), kStopLimitMs) == WAIT_OBJECT_0) {
+        Step("stopped");
+        return call->result;
+    }
+    // Our filters stop before the parser upstream of them; one still running is our fault,
+    // and GetState on one stuck under its lock trips the watchdog.
+    Step("IBaseFilter::GetState on our filters after a Stop that did not return");
+    if (!IsStopped(m_sinkFilter.Get()) || !IsStopped(m_middle.Get())) {
+        return E_ABORT;
+    }
+    std::fprintf(stderr, "note: the platform's parser did not return from Stop after end of stream "
+                         "(our filters had stopped); the graph is left to its thread\n");
+    RecordProperty("platform_stop_hang", 1);
+    m_graphLeftToPlatform = true;
+    // The thread still uses the call and, through it, the graph: both stay alive with it.
+    (void)call.release();
+    return S_OK;
+}
+
 void AudioFileGraph::Build(const wchar_t* clip, IBaseFilter* middle) {
+    m_middle = middle;
     const std::wstring path = TestMediaPath(clip);
     ASSERT_FALSE(path.empty()) << "QMV_BUILD_DIR is not set";
     Step("building the graph");
@@ -85,8 +139,9 @@ void AudioFileGraph::Play() {
     const HRESULT completed =
         ended ? m_mediaEvent->WaitForCompletion(static_cast<long>(kPlayTimeoutMs), &completion)
               : E_ABORT;
-    ASSERT_HRESULT_SUCCEEDED(StopGraph(ended ? "IMediaControl::Stop after end of stream"
-                                             : "IMediaControl::Stop without end of stream"));
+    ASSERT_HRESULT_SUCCEEDED(completed == S_OK
+                                 ? StopAfterCompletion()
+                                 : StopGraph("IMediaControl::Stop without EC_COMPLETE"));
     ASSERT_TRUE(ended) << "no end of stream";
     ASSERT_EQ(S_OK, completed) << "no EC_COMPLETE from the graph";
     EXPECT_EQ(EC_COMPLETE, completion);

@@ -45,8 +45,16 @@ protected:
     void Play();
     // The sound captured by the last Play.
     CapturedSound Captured() const;
-    // Stops the graph, reporting the step to the hang watchdog first.
+    // Stops the graph, reporting the step to the hang watchdog first. Does nothing once the
+    // graph was left to a platform thread that never returned from Stop.
     HRESULT StopGraph(const char* step);
+    // Stops the graph after its EC_COMPLETE. The platform's parser can lose its stream
+    // thread's wake-up and never return from Stop; when that happens after every filter of
+    // ours has stopped, the graph is left to it and the test goes on with what it captured
+    // (complete at EC_COMPLETE). A filter of ours that is not stopped fails the test.
+    HRESULT StopAfterCompletion();
+    // True once a Stop never returned in the platform's parser (the graph is leaked to it).
+    bool GraphLeftToPlatform() const { return m_graphLeftToPlatform; }
     // Reports what the test does next to the hang watchdog.
     void Step(const char* step) { m_testSteps->Step(step); }
 
@@ -61,6 +69,9 @@ protected:
     Microsoft::WRL::ComPtr<IGraphBuilder> m_graph;
     Microsoft::WRL::ComPtr<IMediaControl> m_mediaControl;
     Microsoft::WRL::ComPtr<IMediaEvent> m_mediaEvent;
+    // The filter between the parser and the sink, when the test put one there.
+    Microsoft::WRL::ComPtr<IBaseFilter> m_middle;
+    bool m_graphLeftToPlatform = false;
 };
 
 // The decoded PCM of a WAVE file made at build time; fails the test when it cannot be read.
