@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds (when needed) and installs the filter for each architecture into a folder of its
+# Builds (when needed) and installs both filters for each architecture into a folder of its
 # own: install.sh [i686|x86_64 ...], default both. The folders go to dist/<arch>, or below
-# $QMV_DIST_DIR. Each holds bin/QMVDynRateCtrl.dll, include/QMVDynRateCtrl_h.h,
-# lib/QMVDynRateCtrl.tlb and the examples.
+# $QMV_DIST_DIR. Each holds bin/QMVDynRateCtrl.dll and bin/QMAAudioTempo.dll,
+# include/QMVDynRateCtrl_h.h, lib/QMVDynRateCtrl.tlb and the examples.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dist="${QMV_DIST_DIR:-$root/dist}"
