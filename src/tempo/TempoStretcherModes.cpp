@@ -3,6 +3,7 @@
 // cross-fades from the continuation of what came before.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "tempo/SimilaritySearch.h"
@@ -75,44 +76,114 @@ bool CTempoStretcher::SilenceStep(size_t piece, int64_t end) {
 }
 
 bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
+    const double rate = m_map[piece].rate;
     const int64_t remaining = end - m_outputPosition;
-    const int stride = StrideFrames(m_map[piece].rate);
-    const int overlap = OverlapFrames(m_map[piece].rate);
-    const int length = remaining >= stride + overlap ? stride : static_cast<int>(remaining);
+    const int stride = StrideFrames(rate);
+    const int overlap = OverlapFrames(rate);
+    int length = remaining >= stride + overlap ? stride : static_cast<int>(remaining);
     const bool joining = m_lastSource != Source::None;
+    // Onsets are kept from the second window of a segment on, never at 1.0 (the piece's
+    // last window before copying).
+    const bool onsets = joining && rate != 1.0;
+    const int guard = m_onsets.BlockFrames();
+    // Every onset the next two windows might hold is known first.
+    const double lookAhead = static_cast<double>(m_outputPosition) + stride + 2.0 * overlap;
+    if (!m_ended && onsets &&
+        static_cast<double>(m_onsets.Scanned()) < m_map.InputPosition(piece, lookAhead) + guard) {
+        return false;
+    }
+    if (onsets) {
+        DropShownOnsets(piece);
+    }
+    const bool atOnset =
+        onsets && OnsetWindowStart(0, end, overlap) - m_outputPosition < int64_t{overlap};
+    const size_t next = atOnset ? 1 : 0;
+    const int64_t nextStart = onsets ? OnsetWindowStart(next, end, overlap) : INT64_MAX;
+    if (nextStart - m_outputPosition < int64_t{length} + overlap) {
+        length = static_cast<int>(
+            std::max<int64_t>(std::min(overlap, length), nextStart - m_outputPosition));
+    }
     const double start = static_cast<double>(m_outputPosition);
-    // A window shows the input its middle maps to; the first of a segment starts at the
-    // segment's start.
-    const double ideal = joining ? m_map.InputPosition(piece, start + length / 2.0) - length / 2.0
-                                 : m_map.InputPosition(piece, start);
-    const auto anchor = static_cast<int64_t>(std::floor(ideal + 0.5));
-    int lowest = joining ? -m_search : 0;
-    int highest = joining ? m_search : 0;
-    if (!m_ended) {
-        if (anchor + highest + length + overlap > m_inputEnd ||
-            m_outputPosition + length > MappedOutputFrames()) {
-            return false;
-        }
+    int64_t anchor = 0;
+    int64_t lowest = 0;
+    int64_t highest = 0;
+    if (atOnset) {
+        // The onset right at its mapped frame, after the cross-fade if it is not late.
+        const int64_t onset = m_onsets.At(0);
+        const auto mapped = static_cast<int64_t>(std::floor(m_map.OutputPosition(onset) + 0.5));
+        anchor = onset - std::max<int64_t>(0, mapped - m_outputPosition);
+        lowest = -m_onsetSearch;
+        highest = m_onsetSearch;
     } else {
-        // Keep the frames shown within the input where the search range allows.
-        highest = static_cast<int>(
-            std::clamp<int64_t>(m_inputEnd - anchor - length, -3 * int64_t{m_search}, highest));
+        // A window shows the input its middle maps to; the first of a segment starts at the
+        // segment's start.
+        const double ideal = joining
+                                 ? m_map.InputPosition(piece, start + length / 2.0) - length / 2.0
+                                 : m_map.InputPosition(piece, start);
+        anchor = static_cast<int64_t>(std::floor(ideal + 0.5));
+        lowest = joining ? -m_search : 0;
+        highest = joining ? m_search : 0;
+        if (m_ended) {
+            // Keep the frames shown within the input where the search range allows.
+            highest =
+                std::clamp<int64_t>(m_inputEnd - anchor - length, -3 * int64_t{m_search}, highest);
+            lowest = std::min(lowest, highest);
+        }
+        if (onsets) {
+            // Not back into the last onset's window.
+            lowest = std::max(lowest, m_onsetFloor - anchor);
+            highest = std::max(highest, lowest);
+        }
+    }
+    if (nextStart != INT64_MAX) {
+        // Nothing of the next onset before its own window, the cross-fade's frames included.
+        highest = std::min(highest, m_onsets.At(next) - guard - length - overlap - anchor);
         lowest = std::min(lowest, highest);
     }
-    lowest = static_cast<int>(std::max<int64_t>(lowest, m_bufferStart - anchor));
+    lowest = std::max(lowest, m_bufferStart - anchor);
     highest = std::max(lowest, highest);
+    if (!m_ended && (anchor + highest + length + overlap > m_inputEnd ||
+                     m_outputPosition + length > MappedOutputFrames())) {
+        return false;
+    }
     PrepareTail();
-    const int offset = joining ? FindBestOffset(m_tail.data(), SamplesAt(anchor), lowest, highest,
-                                                overlap, m_coarseStep, m_channels)
-                               : lowest;
+    const int offset =
+        joining ? FindBestOffset(m_tail.data(), SamplesAt(anchor), static_cast<int>(lowest),
+                                 static_cast<int>(highest), overlap, m_coarseStep, m_channels)
+                : static_cast<int>(lowest);
     const int64_t from = anchor + offset;
     const auto frames = static_cast<size_t>(length);
     EmitJoined(SamplesAt(from), frames, joining ? static_cast<size_t>(overlap) : 0);
     StoreTail(SamplesAt(from + length));
     m_tailFrame = from + length;
+    if (atOnset) {
+        m_onsetFloor = m_tailFrame;
+    }
     m_handOverWindows = 0;
     m_lastSource = Source::Stretch;
     return true;
+}
+
+void CTempoStretcher::DropShownOnsets(size_t piece) {
+    int64_t shown = m_tailFrame;
+    if (m_lastSource == Source::Copy) {
+        shown = m_outputPosition + m_copyOffset;
+    } else if (m_lastSource != Source::Stretch) {
+        shown = static_cast<int64_t>(
+            std::floor(m_map.InputPosition(piece, static_cast<double>(m_outputPosition))));
+    }
+    while (m_onsets.Count() > 0 && m_onsets.At(0) < shown) {
+        m_onsets.DropFirst();
+    }
+}
+
+int64_t CTempoStretcher::OnsetWindowStart(size_t index, int64_t end, int overlap) const {
+    if (index >= m_onsets.Count()) {
+        return INT64_MAX;
+    }
+    const auto mapped =
+        static_cast<int64_t>(std::floor(m_map.OutputPosition(m_onsets.At(index)) + 0.5));
+    return mapped < end ? mapped - overlap : INT64_MAX;
 }
 
 int64_t CTempoStretcher::CopyPosition(size_t piece) const {
