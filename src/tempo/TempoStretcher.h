@@ -106,9 +106,8 @@ private:
     // Forgets the onsets the output has shown already.
     void DropShownOnsets(size_t piece);
     // The output frame the window that holds onset `index` starts at, so the onset follows
-    // its cross-fade of `overlap` frames at its mapped frame; INT64_MAX without such an onset
-    // in the piece ending at `end`.
-    int64_t OnsetWindowStart(size_t index, int64_t end, int overlap) const;
+    // its cross-fade of `overlap` frames at its mapped frame; INT64_MAX without that onset.
+    int64_t OnsetWindowStart(size_t index, int overlap) const;
     // A window at 1.0 that brings the stretched offset nearer the copy's.
     bool HandOverStep(size_t piece, int64_t end);
     // The hand-over window's offset from the copy's position `anchor`, searched within

@@ -89,19 +89,23 @@ bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
     // Every onset the next two windows might hold is known first.
     const double lookAhead = static_cast<double>(m_outputPosition) + stride + 2.0 * overlap;
     if (!m_ended && onsets &&
-        static_cast<double>(m_onsets.Scanned()) < m_map.InputPosition(piece, lookAhead) + guard) {
+        static_cast<double>(m_onsets.Scanned()) <
+            m_map.InputPosition(m_map.PieceAt(static_cast<int64_t>(lookAhead)), lookAhead) +
+                guard) {
         return false;
     }
     if (onsets) {
         DropShownOnsets(piece);
     }
     const bool atOnset =
-        onsets && OnsetWindowStart(0, end, overlap) - m_outputPosition < int64_t{overlap};
+        onsets && OnsetWindowStart(0, overlap) - m_outputPosition < int64_t{overlap};
     const size_t next = atOnset ? 1 : 0;
-    const int64_t nextStart = onsets ? OnsetWindowStart(next, end, overlap) : INT64_MAX;
+    const int64_t nextStart = onsets ? OnsetWindowStart(next, overlap) : INT64_MAX;
     if (nextStart - m_outputPosition < int64_t{length} + overlap) {
-        length = static_cast<int>(
-            std::max<int64_t>(std::min(overlap, length), nextStart - m_outputPosition));
+        // The window ends where the onset's starts, within the piece (a later piece's onset
+        // may start its window here).
+        length = static_cast<int>(std::min<int64_t>(
+            remaining, std::max<int64_t>(std::min(overlap, length), nextStart - m_outputPosition)));
     }
     const double start = static_cast<double>(m_outputPosition);
     int64_t anchor = 0;
@@ -177,13 +181,13 @@ void CTempoStretcher::DropShownOnsets(size_t piece) {
     }
 }
 
-int64_t CTempoStretcher::OnsetWindowStart(size_t index, int64_t end, int overlap) const {
+int64_t CTempoStretcher::OnsetWindowStart(size_t index, int overlap) const {
     if (index >= m_onsets.Count()) {
         return INT64_MAX;
     }
     const auto mapped =
         static_cast<int64_t>(std::floor(m_map.OutputPosition(m_onsets.At(index)) + 0.5));
-    return mapped < end ? mapped - overlap : INT64_MAX;
+    return mapped - overlap;
 }
 
 int64_t CTempoStretcher::CopyPosition(size_t piece) const {
