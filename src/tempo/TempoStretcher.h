@@ -103,6 +103,25 @@ private:
     bool CopyStep(size_t piece, int64_t end);
     bool SilenceStep(size_t piece, int64_t end);
     bool StretchStep(size_t piece, int64_t end);
+    // A similarity-placed window: its output length and cross-fade, and the input it may be
+    // taken from (anchor plus an offset within [lowest, highest]).
+    struct StretchWindow {
+        int stride = 0;
+        int overlap = 0;
+        int length = 0;
+        bool joining = false;
+        bool atOnset = false;
+        int64_t anchor = 0;
+        int64_t lowest = 0;
+        int64_t highest = 0;
+    };
+    // Whether every onset the window and the next might hold is found (or the input ended).
+    bool OnsetsKnown(const StretchWindow& window) const;
+    // The window's anchor and range: the first onset at its mapped frame, or the input the
+    // window's middle maps to.
+    void PlaceAtOnset(StretchWindow& window) const;
+    void PlaceByMap(size_t piece, bool onsets, StretchWindow& window) const;
+    void EmitWindow(const StretchWindow& window);
     // Forgets the onsets the output has shown already.
     void DropShownOnsets(size_t piece);
     // The output frame the window that holds onset `index` starts at, so the onset follows
