@@ -19,6 +19,7 @@ constexpr double kFastStrideSeconds = 0.020;
 constexpr double kUnitOverlapShare = 0.5;
 constexpr double kFastOverlapShare = 0.65;
 constexpr double kSearchSeconds = 0.010;
+constexpr double kOnsetSearchSeconds = 0.001;
 // The coarse search pass looks at about this many values a second.
 constexpr unsigned kCoarseSearchRate = 8000;
 // Input kept before the window that reads furthest back is dropped in pieces at least this
@@ -50,6 +51,7 @@ bool CTempoStretcher::SetFormat(const TempoFormat& format) {
     m_unitStride = FramesOf(kUnitStrideSeconds, format.samplesPerSecond);
     m_fastStride = FramesOf(kFastStrideSeconds, format.samplesPerSecond);
     m_search = FramesOf(kSearchSeconds, format.samplesPerSecond);
+    m_onsetSearch = FramesOf(kOnsetSearchSeconds, format.samplesPerSecond);
     m_coarseStep = std::max(1, static_cast<int>(format.samplesPerSecond / kCoarseSearchRate));
     m_tail.assign(static_cast<size_t>(OverlapFrames(1.0)) * m_channels, 0.0F);
     Reset();
@@ -99,8 +101,9 @@ bool CTempoStretcher::Push(const void* data, size_t frames) {
     const size_t oldFrames = m_samples.size() / m_channels;
     m_raw.insert(m_raw.end(), bytes, bytes + frames * m_frameBytes);
     m_samples.resize((oldFrames + frames) * m_channels);
-    SamplesToFloat(m_format.sampleType, bytes, m_samples.data() + oldFrames * m_channels,
-                   frames * m_channels);
+    float* added = m_samples.data() + oldFrames * m_channels;
+    SamplesToFloat(m_format.sampleType, bytes, added, frames * m_channels);
+    m_onsets.Feed(added, frames);
     m_inputEnd += static_cast<int64_t>(frames);
     Produce();
     return true;
@@ -131,6 +134,8 @@ void CTempoStretcher::Reset() {
     m_copyOffset = 0;
     m_tailFrame = 0;
     m_handOverWindows = 0;
+    m_onsets.Reset(m_channels, m_format.samplesPerSecond);
+    m_onsetFloor = 0;
 }
 
 size_t CTempoStretcher::ReadyFrames() const {

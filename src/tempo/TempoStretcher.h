@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/RateRange.h"
+#include "tempo/OnsetDetector.h"
 #include "tempo/TempoFormat.h"
 #include "tempo/TempoRateMap.h"
 
@@ -24,6 +25,13 @@
 // the last, and at the copy's own offset from window MaxHandOverWindows on. The copy takes
 // over once the offset is home, so within MaxHandOverWindows strides and one more
 // cross-fade (a tone at 48 kHz: a few windows; the bound, about 2 s).
+//
+// Away from 1.0 a window copies input at its own speed, so what lies inside it runs ahead of
+// (or behind) its mapped time; a transient would be heard early and, slowed down, twice.
+// Onsets found in the input ahead are therefore kept at their mapped frame: no window reads
+// an onset before its own, the window before ends where the onset's window must start, that
+// one puts the onset right after its cross-fade (searched within a millisecond), and the
+// windows after it do not go back into it (slowed down, they repeat the sound after it).
 //
 // Output frame k of a segment shows the input around the position that the rate map sends
 // to k: input frame t0 + (k - k0) * rate in a constant-rate stretch from (t0, k0), with no
@@ -95,6 +103,30 @@ private:
     bool CopyStep(size_t piece, int64_t end);
     bool SilenceStep(size_t piece, int64_t end);
     bool StretchStep(size_t piece, int64_t end);
+    // A similarity-placed window: its output length and cross-fade, and the input it may be
+    // taken from (anchor plus an offset within [lowest, highest]).
+    struct StretchWindow {
+        int stride = 0;
+        int overlap = 0;
+        int length = 0;
+        bool joining = false;
+        bool atOnset = false;
+        int64_t anchor = 0;
+        int64_t lowest = 0;
+        int64_t highest = 0;
+    };
+    // Whether every onset the window and the next might hold is found (or the input ended).
+    bool OnsetsKnown(const StretchWindow& window) const;
+    // The window's anchor and range: the first onset at its mapped frame, or the input the
+    // window's middle maps to.
+    void PlaceAtOnset(StretchWindow& window) const;
+    void PlaceByMap(size_t piece, bool onsets, StretchWindow& window) const;
+    void EmitWindow(const StretchWindow& window);
+    // Forgets the onsets the output has shown already.
+    void DropShownOnsets(size_t piece);
+    // The output frame the window that holds onset `index` starts at, so the onset follows
+    // its cross-fade of `overlap` frames at its mapped frame; INT64_MAX without that onset.
+    int64_t OnsetWindowStart(size_t index, int overlap) const;
     // A window at 1.0 that brings the stretched offset nearer the copy's.
     bool HandOverStep(size_t piece, int64_t end);
     // The hand-over window's offset from the copy's position `anchor`, searched within
@@ -156,6 +188,11 @@ private:
     // since the rate came back to 1.0.
     int64_t m_tailFrame = 0;
     int m_handOverWindows = 0;
+    COnsetDetector m_onsets;
+    // Windows after an onset's window read from this input frame on, and the search range
+    // of an onset's window.
+    int64_t m_onsetFloor = 0;
+    int m_onsetSearch = 0;
     std::vector<float> m_block;
     std::vector<unsigned char> m_blockBytes;
 };

@@ -3,6 +3,7 @@
 // cross-fades from the continuation of what came before.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "tempo/SimilaritySearch.h"
@@ -75,44 +76,139 @@ bool CTempoStretcher::SilenceStep(size_t piece, int64_t end) {
 }
 
 bool CTempoStretcher::StretchStep(size_t piece, int64_t end) {
+    const double rate = m_map[piece].rate;
     const int64_t remaining = end - m_outputPosition;
-    const int stride = StrideFrames(m_map[piece].rate);
-    const int overlap = OverlapFrames(m_map[piece].rate);
-    const int length = remaining >= stride + overlap ? stride : static_cast<int>(remaining);
-    const bool joining = m_lastSource != Source::None;
-    const double start = static_cast<double>(m_outputPosition);
+    StretchWindow window;
+    window.stride = StrideFrames(rate);
+    window.overlap = OverlapFrames(rate);
+    window.length =
+        remaining >= window.stride + window.overlap ? window.stride : static_cast<int>(remaining);
+    window.joining = m_lastSource != Source::None;
+    // Onsets are kept from the second window of a segment on, never at 1.0 (the piece's
+    // last window before copying).
+    const bool onsets = window.joining && rate != 1.0;
+    if (onsets && !OnsetsKnown(window)) {
+        return false;
+    }
+    int64_t nextStart = INT64_MAX;
+    size_t next = 0;
+    if (onsets) {
+        DropShownOnsets(piece);
+        window.atOnset = OnsetWindowStart(0, window.overlap) - m_outputPosition < window.overlap;
+        next = window.atOnset ? 1 : 0;
+        nextStart = OnsetWindowStart(next, window.overlap);
+    }
+    if (nextStart - m_outputPosition < int64_t{window.length} + window.overlap) {
+        // The window ends where the onset's starts, within the piece (a later piece's onset
+        // may start its window here).
+        window.length = static_cast<int>(
+            std::min<int64_t>(remaining, std::max<int64_t>(std::min(window.overlap, window.length),
+                                                           nextStart - m_outputPosition)));
+    }
+    if (window.atOnset) {
+        PlaceAtOnset(window);
+    } else {
+        PlaceByMap(piece, onsets, window);
+    }
+    if (nextStart != INT64_MAX) {
+        // Nothing of the next onset before its own window, the cross-fade's frames included.
+        window.highest =
+            std::min(window.highest, m_onsets.At(next) - m_onsets.BlockFrames() - window.length -
+                                         window.overlap - window.anchor);
+        window.lowest = std::min(window.lowest, window.highest);
+    }
+    window.lowest = std::max(window.lowest, m_bufferStart - window.anchor);
+    window.highest = std::max(window.lowest, window.highest);
+    if (!m_ended && (window.anchor + window.highest + window.length + window.overlap > m_inputEnd ||
+                     m_outputPosition + window.length > MappedOutputFrames())) {
+        return false;
+    }
+    EmitWindow(window);
+    return true;
+}
+
+bool CTempoStretcher::OnsetsKnown(const StretchWindow& window) const {
+    if (m_ended) {
+        return true;
+    }
+    // Every onset the next two windows might hold is known first.
+    const double ahead =
+        static_cast<double>(m_outputPosition) + window.stride + 2.0 * window.overlap;
+    const double input = m_map.InputPosition(m_map.PieceAt(static_cast<int64_t>(ahead)), ahead);
+    return static_cast<double>(m_onsets.Scanned()) >= input + m_onsets.BlockFrames();
+}
+
+void CTempoStretcher::PlaceAtOnset(StretchWindow& window) const {
+    // The onset right at its mapped frame, after the cross-fade if it is not late.
+    const int64_t onset = m_onsets.At(0);
+    const auto mapped = static_cast<int64_t>(std::floor(m_map.OutputPosition(onset) + 0.5));
+    window.anchor = onset - std::max<int64_t>(0, mapped - m_outputPosition);
+    window.lowest = -m_onsetSearch;
+    window.highest = m_onsetSearch;
+}
+
+void CTempoStretcher::PlaceByMap(size_t piece, bool onsets, StretchWindow& window) const {
     // A window shows the input its middle maps to; the first of a segment starts at the
     // segment's start.
-    const double ideal = joining ? m_map.InputPosition(piece, start + length / 2.0) - length / 2.0
-                                 : m_map.InputPosition(piece, start);
-    const auto anchor = static_cast<int64_t>(std::floor(ideal + 0.5));
-    int lowest = joining ? -m_search : 0;
-    int highest = joining ? m_search : 0;
-    if (!m_ended) {
-        if (anchor + highest + length + overlap > m_inputEnd ||
-            m_outputPosition + length > MappedOutputFrames()) {
-            return false;
-        }
-    } else {
+    const double start = static_cast<double>(m_outputPosition);
+    const double half = window.length / 2.0;
+    const double ideal = window.joining ? m_map.InputPosition(piece, start + half) - half
+                                        : m_map.InputPosition(piece, start);
+    window.anchor = static_cast<int64_t>(std::floor(ideal + 0.5));
+    window.lowest = window.joining ? -m_search : 0;
+    window.highest = window.joining ? m_search : 0;
+    if (m_ended) {
         // Keep the frames shown within the input where the search range allows.
-        highest = static_cast<int>(
-            std::clamp<int64_t>(m_inputEnd - anchor - length, -3 * int64_t{m_search}, highest));
-        lowest = std::min(lowest, highest);
+        window.highest = std::clamp<int64_t>(m_inputEnd - window.anchor - window.length,
+                                             -3 * int64_t{m_search}, window.highest);
+        window.lowest = std::min(window.lowest, window.highest);
     }
-    lowest = static_cast<int>(std::max<int64_t>(lowest, m_bufferStart - anchor));
-    highest = std::max(lowest, highest);
+    if (onsets) {
+        // Not back into the last onset's window.
+        window.lowest = std::max(window.lowest, m_onsetFloor - window.anchor);
+        window.highest = std::max(window.highest, window.lowest);
+    }
+}
+
+void CTempoStretcher::EmitWindow(const StretchWindow& window) {
     PrepareTail();
-    const int offset = joining ? FindBestOffset(m_tail.data(), SamplesAt(anchor), lowest, highest,
-                                                overlap, m_coarseStep, m_channels)
-                               : lowest;
-    const int64_t from = anchor + offset;
-    const auto frames = static_cast<size_t>(length);
-    EmitJoined(SamplesAt(from), frames, joining ? static_cast<size_t>(overlap) : 0);
-    StoreTail(SamplesAt(from + length));
-    m_tailFrame = from + length;
+    const int offset = window.joining ? FindBestOffset(m_tail.data(), SamplesAt(window.anchor),
+                                                       static_cast<int>(window.lowest),
+                                                       static_cast<int>(window.highest),
+                                                       window.overlap, m_coarseStep, m_channels)
+                                      : static_cast<int>(window.lowest);
+    const int64_t from = window.anchor + offset;
+    const auto frames = static_cast<size_t>(window.length);
+    EmitJoined(SamplesAt(from), frames, window.joining ? static_cast<size_t>(window.overlap) : 0);
+    StoreTail(SamplesAt(from + window.length));
+    m_tailFrame = from + window.length;
+    if (window.atOnset) {
+        m_onsetFloor = m_tailFrame;
+    }
     m_handOverWindows = 0;
     m_lastSource = Source::Stretch;
-    return true;
+}
+
+void CTempoStretcher::DropShownOnsets(size_t piece) {
+    int64_t shown = m_tailFrame;
+    if (m_lastSource == Source::Copy) {
+        shown = m_outputPosition + m_copyOffset;
+    } else if (m_lastSource != Source::Stretch) {
+        shown = static_cast<int64_t>(
+            std::floor(m_map.InputPosition(piece, static_cast<double>(m_outputPosition))));
+    }
+    while (m_onsets.Count() > 0 && m_onsets.At(0) < shown) {
+        m_onsets.DropFirst();
+    }
+}
+
+int64_t CTempoStretcher::OnsetWindowStart(size_t index, int overlap) const {
+    if (index >= m_onsets.Count()) {
+        return INT64_MAX;
+    }
+    const auto mapped =
+        static_cast<int64_t>(std::floor(m_map.OutputPosition(m_onsets.At(index)) + 0.5));
+    return mapped - overlap;
 }
 
 int64_t CTempoStretcher::CopyPosition(size_t piece) const {

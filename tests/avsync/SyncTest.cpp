@@ -11,8 +11,11 @@
 
 namespace {
 
-// Steps of the sound around a change, against those of the input there.
+// Steps of the sound around a change, against those of the input there: the input the window
+// maps to and a beep's length before and after it (a beep keeps its own length in the
+// output, so one mapped just outside the window may still sound into it when faster).
 constexpr REFERENCE_TIME kStepWindow = 30 * kMs;
+constexpr REFERENCE_TIME kBeepLength = 10 * kMs;
 constexpr double kStepRatio = 1.1;
 constexpr double kStepSlack = 1.0 / 32768.0;
 
@@ -54,7 +57,7 @@ TEST_P(MarkerSync, SoundFollowsPictureThroughTheSchedule) {
                 static_cast<double>(played.sound.back().stop), static_cast<double>(kMs));
     for (size_t i = 1; i < map.size(); ++i) {
         const double reach =
-            static_cast<double>(kStepWindow) * std::max(map[i].rate, map[i - 1].rate);
+            static_cast<double>(kStepWindow + kBeepLength) * std::max(map[i].rate, map[i - 1].rate);
         const auto inputReach = static_cast<REFERENCE_TIME>(reach);
         const double input =
             LargestStep(m_reference.values, m_reference.samplesPerSecond, m_referenceStart,
