@@ -22,6 +22,7 @@ protected:
         ASSERT_HRESULT_SUCCEEDED(StopGraph("IMediaControl::Stop before the release"));
         m_control.Reset();
         m_filter.Reset();
+        m_middle.Reset();
         m_mediaControl.Reset();
         m_mediaEvent.Reset();
         m_graph.Reset();
